@@ -1,0 +1,37 @@
+// Opacity blending, the zoomed view's grid and selection frame, the reserved
+// colours, and flips and rotations of 24-bit bitmaps.
+#pragma once
+
+#include "Graphics.h"
+
+// Reserved colours fitted to the display, with their bytes (red, green, blue).
+// The program sets them once at start-up with SetReservedColors.
+struct TRGBBytes {
+  BYTE Red = 0;
+  BYTE Green = 0;
+  BYTE Blue = 0;
+};
+extern TColor TransColor;
+extern TRGBBytes TransRGB;
+extern TColor InvertColor;
+extern TRGBBytes InvertRGB;
+extern TColor WhiteColor;
+extern TRGBBytes WhiteRGB;
+extern bool GridDotted;
+void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotted);
+
+// Mixes Work with Snap in place at opacity percent; white work pixels take the snapshot.
+void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);
+// The fill's mix: pixels equal to the snapshot stay, the others are mixed.
+void BlendChanged(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);
+void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell);
+void DrawSelFrame(TCanvas& Canvas, const TRect& R);
+int IntMin(int A, int B);
+int IntMax(int A, int B);
+
+void FlipHorizontal(TBitmap& Bmp);
+void FlipVertical(TBitmap& Bmp);
+void Rotate90(TBitmap& Bmp);
+void Rotate180(TBitmap& Bmp);
+void Rotate270(TBitmap& Bmp);
+void RotateBitmap(TBitmap& Bmp, int Degrees);

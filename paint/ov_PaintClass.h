@@ -1,0 +1,60 @@
+// The drawing-tool family. Every tool draws into its own 24-bit work bitmap,
+// mixes it with a snapshot of the image at the tool's opacity, shows it zoomed
+// with the grid and finally copies the result into the image.
+#pragma once
+
+#include <memory>
+
+#include "Graphics.h"
+
+class TZmPaint {
+ public:
+  TZmPaint(TCanvas* imageCanvas, TCanvas* viewCanvas, int width, int height, int zoom,
+           int opacity);
+  virtual ~TZmPaint();
+  TZmPaint(const TZmPaint&) = delete;
+  TZmPaint& operator=(const TZmPaint&) = delete;
+
+  virtual void OnMouseMove(TShiftState shift, int x, int y) = 0;
+  virtual void OnMouseDown(TShiftState shift, int x, int y) = 0;
+  virtual void OnMouseUp(TShiftState shift, int x, int y) = 0;
+  virtual void SetValue(TColor color, int p2, int p3, int p4, int p5, int p6) = 0;
+  // Sets the current point; with Shift it keeps to the 45-degree diagonal through the start.
+  virtual void CheckShiftState(TShiftState shift, int x, int y);
+  // Sizes the bitmaps and takes the snapshot of the image.
+  virtual void BeginDrawState();
+  // Blends, enlarges, draws the grid and shows on the view.
+  virtual void EndDrawState();
+
+  // True while a tool runs a loop of its own (the spray) and must not be freed.
+  virtual bool Busy() const { return false; }
+
+  TCanvas* ImageCanvas = nullptr;
+  TCanvas* ViewCanvas = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Zoom = 0;
+  int Opacity = 0;
+  std::unique_ptr<TBitmap> ZoomBmp;
+  std::unique_ptr<TBitmap> SnapBmp;
+  std::unique_ptr<TBitmap> WorkBmp;
+  int StrokeWidth = 0;
+  DWORD PenStyle = 0;
+  DWORD BrushStyle = 0;
+  int CurX = 0;
+  int CurY = 0;
+  int StartX = 0;
+  int StartY = 0;
+  TColor Color = 0;
+  int ResultLeft = 0;
+  int ResultTop = 0;
+  bool Finished = false;
+
+ protected:
+  // Fills the whole work bitmap with WhiteColor, the mark of an untouched pixel.
+  void ClearWork();
+  // Copies the work bitmap 1:1 onto the image.
+  void Commit();
+  // The last three steps of EndDrawState: enlarge, grid, show.
+  void ShowWork();
+};

@@ -1,0 +1,42 @@
+// Message boxes of the core libraries. The core never draws a window itself:
+// a program installs the service that shows the box, tests install one that
+// records what would have been shown.
+#pragma once
+
+#include <string>
+
+#include "gdi_types.h"
+
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+struct MessageRequest {
+  const void* owner = nullptr;  // null: no owner window
+  std::string text;
+  std::string caption;
+  UINT flags = MB_OK;
+};
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  virtual int Show(const MessageRequest& request) = 0;
+};
+
+// The service stays owned by the caller; null restores the default, which writes the
+// message to standard error and answers IDOK.
+void InstallMessageService(MessageService* service);
+
+int MessageBox(const void* owner, const std::string& text, const std::string& caption,
+               UINT flags);

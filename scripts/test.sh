@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test:
+# the release build with warnings as errors, the core tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+echo "== release build"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON >/dev/null
+cmake --build build/release -j "$jobs"
+
+echo "== sanitizer build"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_WERROR=ON -DORV_SANITIZE=ON \
+  -DORV_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+
+echo "== fuzz build"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs"
+
+echo "== sanitizer tests"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing"
+bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-60}"
+
+echo "== tests"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
