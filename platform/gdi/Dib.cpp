@@ -1,0 +1,212 @@
+#include "Dib.h"
+
+#include <cstring>
+
+#include "Graphics.h"
+
+int DibStride(int width, int bitCount) {
+  return int(((std::int64_t(width) * bitCount + 31) / 32) * 4);
+}
+
+namespace {
+
+std::vector<RGBQUAD> MakeTable(int bitCount) {
+  std::vector<RGBQUAD> t;
+  auto add = [&t](int r, int g, int b) { t.push_back(RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}); };
+  if (bitCount == 1) {
+    add(0, 0, 0);
+    add(255, 255, 255);
+  } else if (bitCount == 4) {
+    static const int rgb[16][3] = {{0, 0, 0},       {255, 255, 255}, {132, 130, 132},
+                                   {198, 195, 198}, {132, 0, 0},     {255, 0, 0},
+                                   {132, 130, 0},   {255, 255, 0},   {0, 255, 0},
+                                   {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
+                                   {0, 0, 132},     {0, 0, 255},     {132, 0, 132},
+                                   {255, 0, 255}};
+    for (const auto& c : rgb) add(c[0], c[1], c[2]);
+  } else if (bitCount == 8) {
+    for (int i = 0; i <= 32; ++i) add((8 * i) % 256, (8 * i) % 256, (8 * i) % 256);
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b) add(r * 51, g * 51, b * 51);
+    while (t.size() < 256) add(0, 0, 0);
+  }
+  return t;
+}
+
+TColor QuadColor(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+bool StandardMasks(int bitCount, const DWORD* masks) {
+  if (bitCount == 16) return masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
+  if (bitCount == 32 || bitCount == 24)
+    return masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
+  return false;
+}
+
+}  // namespace
+
+const std::vector<RGBQUAD>& DefaultColorTable(int bitCount) {
+  static const std::vector<RGBQUAD> t1 = MakeTable(1), t4 = MakeTable(4), t8 = MakeTable(8),
+                                    none;
+  switch (bitCount) {
+    case 1:
+      return t1;
+    case 4:
+      return t4;
+    case 8:
+      return t8;
+    default:
+      return none;
+  }
+}
+
+TColor DibSection::Get(int x, int y) const {
+  const BYTE* row = Row(y);
+  switch (bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+      int index;
+      if (bitCount == 8) {
+        index = row[x];
+      } else if (bitCount == 4) {
+        index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+      } else {
+        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      }
+      return index < int(colors.size()) ? QuadColor(colors[index]) : clBlack;
+    }
+    case 16: {
+      const unsigned v = unsigned(row[2 * x]) | (unsigned(row[2 * x + 1]) << 8);
+      const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+      return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+    case 24:
+      return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32:
+      return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+      return clBlack;
+  }
+}
+
+int DibSection::NearestIndex(TColor c) const {
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  int best = 0;
+  long bestDist = -1;
+  for (int i = 0; i < int(colors.size()); ++i) {
+    const int dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
+    const long d = long(dr) * dr + long(dg) * dg + long(db) * db;
+    if (bestDist < 0 || d < bestDist) {
+      bestDist = d;
+      best = i;
+      if (d == 0) break;
+    }
+  }
+  return best;
+}
+
+void DibSection::Put(int x, int y, TColor c) {
+  BYTE* row = Row(y);
+  switch (bitCount) {
+    case 1: {
+      const BYTE bit = BYTE(0x80 >> (x & 7));
+      if (NearestIndex(c))
+        row[x >> 3] |= bit;
+      else
+        row[x >> 3] &= BYTE(~bit);
+      break;
+    }
+    case 4: {
+      const int i = NearestIndex(c);
+      BYTE& v = row[x >> 1];
+      v = (x & 1) ? BYTE((v & 0xF0) | i) : BYTE((v & 0x0F) | (i << 4));
+      break;
+    }
+    case 8:
+      row[x] = BYTE(NearestIndex(c));
+      break;
+    case 16: {
+      const unsigned v = (unsigned(GetRValue(c) >> 3) << 10) | (unsigned(GetGValue(c) >> 3) << 5) |
+                         unsigned(GetBValue(c) >> 3);
+      row[2 * x] = BYTE(v);
+      row[2 * x + 1] = BYTE(v >> 8);
+      break;
+    }
+    case 24:
+      row[3 * x] = BYTE(GetBValue(c));
+      row[3 * x + 1] = BYTE(GetGValue(c));
+      row[3 * x + 2] = BYTE(GetRValue(c));
+      break;
+    case 32:
+      // A drawn pixel keeps the alpha byte that was there.
+      row[4 * x] = BYTE(GetBValue(c));
+      row[4 * x + 1] = BYTE(GetGValue(c));
+      row[4 * x + 2] = BYTE(GetRValue(c));
+      break;
+    default:
+      break;
+  }
+}
+
+TColor DibSection::Fit(TColor c) const {
+  switch (bitCount) {
+    case 1:
+    case 4:
+    case 8:
+      return colors.empty() ? clBlack : QuadColor(colors[NearestIndex(c)]);
+    case 16: {
+      const int r = GetRValue(c) >> 3, g = GetGValue(c) >> 3, b = GetBValue(c) >> 3;
+      return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+    default:
+      return c & 0xFFFFFF;
+  }
+}
+
+HBITMAP NewDibSection(int width, int height, int bitCount) {
+  if (width < 1 || height < 1 || width > kMaxDibSide || height > kMaxDibSide) return nullptr;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+      bitCount != 32)
+    return nullptr;
+  auto dib = std::make_shared<DibSection>();
+  dib->width = width;
+  dib->height = height;
+  dib->bitCount = bitCount;
+  dib->stride = DibStride(width, bitCount);
+  dib->colors = DefaultColorTable(bitCount);
+  dib->bits.assign(std::size_t(dib->stride) * std::size_t(height), 0);
+  return dib;
+}
+
+HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits) {
+  if (bits) *bits = nullptr;
+  if (!bitmapInfo || usage != DIB_RGB_COLORS) return nullptr;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, bitmapInfo, sizeof h);
+  if (h.biSize < 40 || h.biSize > 124) return nullptr;
+  const int bitCount = int(h.biPlanes) * int(h.biBitCount);
+  if (h.biPlanes != 1) return nullptr;
+  const BYTE* after = static_cast<const BYTE*>(bitmapInfo) + h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    DWORD masks[3];
+    // A 40-byte header keeps its three masks behind it; larger headers hold them inside.
+    std::memcpy(masks, h.biSize == 40 ? after : static_cast<const BYTE*>(bitmapInfo) + 40,
+                sizeof masks);
+    if (!StandardMasks(bitCount, masks)) return nullptr;
+    if (h.biSize == 40) after += sizeof masks;
+  } else if (h.biCompression != BI_RGB) {
+    return nullptr;
+  }
+  HBITMAP dib = NewDibSection(h.biWidth, h.biHeight, bitCount);
+  if (!dib) return nullptr;
+  if (bitCount <= 8) {
+    const int maxCount = 1 << bitCount;
+    int count = h.biClrUsed ? int(h.biClrUsed & 0xFFFF) : maxCount;
+    if (count > maxCount) count = maxCount;
+    dib->colors.assign(std::size_t(count), RGBQUAD{0, 0, 0, 0});
+    std::memcpy(dib->colors.data(), after, std::size_t(count) * sizeof(RGBQUAD));
+  }
+  if (bits) *bits = dib->bits.data();
+  return dib;
+}
