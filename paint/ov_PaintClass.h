@@ -57,4 +57,6 @@ class TZmPaint {
   void Commit();
   // The last three steps of EndDrawState: enlarge, grid, show.
   void ShowWork();
+  // True once BeginDrawState has sized the snapshot and the work bitmap to the image.
+  bool StrokeBegun() const;
 };

@@ -1,0 +1,234 @@
+#include "ov_BmpEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TRGBBytes BytesOf(TColor c) {
+  TRGBBytes b;
+  b.Red = BYTE(GetRValue(c));
+  b.Green = BYTE(GetGValue(c));
+  b.Blue = BYTE(GetBValue(c));
+  return b;
+}
+
+constexpr TColor kGridColor = 0xC0C0C0;
+
+// The part of Width x Height both 24-bit bitmaps really hold, so rows are never read past.
+bool SharedArea(const TBitmap& a, const TBitmap& b, int& width, int& height) {
+  const HBITMAP& da = a.Handle();
+  const HBITMAP& db = b.Handle();
+  if (!da || !db || da->bitCount != 24 || db->bitCount != 24) return false;
+  width = std::min({width, da->width, db->width});
+  height = std::min({height, da->height, db->height});
+  return width >= 1 && height >= 1;
+}
+
+inline BYTE Mix(BYTE w, BYTE s, int p) { return BYTE((w * p + s * (100 - p)) / 100); }
+
+std::unique_ptr<TBitmap> NewTemp(int width, int height) {
+  auto t = std::make_unique<TBitmap>();
+  t->SetPixelFormat(pf24bit);
+  t->SetSize(width, height);
+  return t;
+}
+
+// Puts the finished picture back into the caller's bitmap, at its new size.
+void TakeOver(TBitmap& bmp, TBitmap& temp) {
+  bmp.SetSize(temp.Width(), temp.Height());
+  BitBlt(bmp.Canvas().Handle(), 0, 0, temp.Width(), temp.Height(), temp.Canvas().Handle(), 0, 0,
+         SRCCOPY);
+}
+
+// Builds a W x H or H x W picture pixel by pixel from a source position for each target one.
+template <class SourceOf>
+void Remap(TBitmap& bmp, bool swapSides, SourceOf sourceOf) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w < 1 || h < 1) return;
+  const int tw = swapSides ? h : w, th = swapSides ? w : h;
+  auto temp = NewTemp(tw, th);
+  TCanvas& src = bmp.Canvas();
+  TCanvas& dst = temp->Canvas();
+  for (int y = 0; y < th; ++y) {
+    for (int x = 0; x < tw; ++x) {
+      const TPoint s = sourceOf(x, y, w, h);
+      dst.SetPixels(x, y, src.Pixels(s.X, s.Y));
+    }
+  }
+  TakeOver(bmp, *temp);
+}
+
+// Turns by 1 to 89 degrees; the box grows to hold the turned picture, the rest is TransColor.
+void RotateFine(TBitmap& bmp, int degrees) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w < 1 || h < 1) return;
+  // Single precision and the 57.325 divisor are part of the result: they fix the box sizes.
+  const float a = float(degrees / 57.325);
+  const double c = float(std::cos(double(a)));
+  const double s = float(std::sin(double(a)));
+  const int x1 = int(-h * s), y1 = int(h * c);
+  const int x2 = int(w * c - h * s), y2 = int(w * s + h * c);
+  const int x3 = int(w * c), y3 = int(w * s);
+  const int minX = IntMin(IntMin(0, x1), IntMin(x2, x3));
+  const int minY = IntMin(IntMin(0, y1), IntMin(y2, y3));
+  const int maxX = IntMax(x1, IntMax(x2, x3));
+  const int maxY = IntMax(y1, IntMax(y2, y3));
+
+  auto temp = NewTemp(maxX - minX, maxY - minY);
+  TCanvas& dst = temp->Canvas();
+  dst.Brush().SetColor(TransColor);
+  dst.FillRect(Rect(0, 0, temp->Width(), temp->Height()));
+  TCanvas& src = bmp.Canvas();
+  for (int y = minY; y < maxY; ++y) {
+    for (int x = minX; x < maxX; ++x) {
+      const int sx = int(x * c + y * s), sy = int(y * c - x * s);
+      if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+        dst.SetPixels(x - minX, y - minY, src.Pixels(sx, sy));
+    }
+  }
+  TakeOver(bmp, *temp);
+}
+
+}  // namespace
+
+TColor TransColor = RGB(234, 234, 234);
+TRGBBytes TransRGB = BytesOf(RGB(234, 234, 234));
+TColor InvertColor = RGB(218, 109, 109);
+TRGBBytes InvertRGB = BytesOf(RGB(218, 109, 109));
+TColor WhiteColor = clWhite;
+TRGBBytes WhiteRGB = BytesOf(clWhite);
+bool GridDotted = true;
+
+void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotted) {
+  TransColor = trans;
+  TransRGB = BytesOf(trans);
+  InvertColor = invert;
+  InvertRGB = BytesOf(invert);
+  WhiteColor = white;
+  WhiteRGB = BytesOf(white);
+  GridDotted = gridDotted;
+}
+
+void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity) {
+  if (!SharedArea(Work, Snap, Width, Height)) return;
+  const bool mix = Opacity >= 1 && Opacity <= 99;
+  const BYTE wb = WhiteRGB.Blue, wg = WhiteRGB.Green, wr = WhiteRGB.Red;
+  for (int y = 0; y < Height; ++y) {
+    BYTE* w = Work.ScanLine(y);
+    const BYTE* s = Snap.ScanLine(y);
+    for (int x = 0; x < Width; ++x, w += 3, s += 3) {
+      if (w[0] == wb && w[1] == wg && w[2] == wr) {
+        w[0] = s[0];
+        w[1] = s[1];
+        w[2] = s[2];
+      } else if (mix) {
+        w[0] = Mix(w[0], s[0], Opacity);
+        w[1] = Mix(w[1], s[1], Opacity);
+        w[2] = Mix(w[2], s[2], Opacity);
+      }
+    }
+  }
+}
+
+void BlendChanged(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity) {
+  if (Opacity < 1 || Opacity > 99) return;
+  if (!SharedArea(Work, Snap, Width, Height)) return;
+  for (int y = 0; y < Height; ++y) {
+    BYTE* w = Work.ScanLine(y);
+    const BYTE* s = Snap.ScanLine(y);
+    for (int x = 0; x < Width; ++x, w += 3, s += 3) {
+      if (w[0] == s[0] && w[1] == s[1] && w[2] == s[2]) continue;
+      w[0] = Mix(w[0], s[0], Opacity);
+      w[1] = Mix(w[1], s[1], Opacity);
+      w[2] = Mix(w[2], s[2], Opacity);
+    }
+  }
+}
+
+void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell) {
+  if (Cell < 3 || Cols < 1 || Rows < 1) return;
+  TPen& pen = Canvas.Pen();
+  if (GridDotted) {
+    LOGBRUSH brush;
+    brush.lbStyle = BS_SOLID;
+    brush.lbColor = kGridColor;
+    brush.lbHatch = 0;
+    pen.SetHandle(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, brush, 0, nullptr));
+  } else {
+    pen.SetStyle(psSolid);
+    pen.SetColor(kGridColor);
+    pen.SetWidth(1);
+  }
+  const int right = Cols * Cell, bottom = Rows * Cell;
+  for (int i = 0; i < Cols; ++i) {
+    Canvas.MoveTo(i * Cell, 0);
+    Canvas.LineTo(i * Cell, bottom);
+  }
+  for (int i = 0; i < Rows; ++i) {
+    Canvas.MoveTo(0, i * Cell);
+    Canvas.LineTo(right, i * Cell);
+  }
+}
+
+void DrawSelFrame(TCanvas& Canvas, const TRect& R) {
+  // Colour and width stay as the grid left them.
+  Canvas.Pen().SetStyle(psDot);
+  Canvas.Brush().SetColor(clWhite);
+  Canvas.MoveTo(R.Left + 1, R.Top + 1);
+  Canvas.LineTo(R.Left + 1, R.Bottom - 1);
+  Canvas.LineTo(R.Right - 1, R.Bottom - 1);
+  Canvas.LineTo(R.Right - 1, R.Top + 1);
+  Canvas.LineTo(R.Left + 1, R.Top + 1);
+
+  Canvas.Pen().SetStyle(psSolid);
+  const int hw = (R.Right - R.Left) / 2, hh = (R.Bottom - R.Top) / 2;
+  const TPoint handles[8] = {
+      {R.Left, R.Top},         {R.Left, R.Top + hh},  {R.Left, R.Bottom},  {R.Left + hw, R.Bottom},
+      {R.Right, R.Bottom},     {R.Right, R.Top + hh}, {R.Right, R.Top},    {R.Left + hw, R.Top},
+  };
+  for (const TPoint& p : handles) Canvas.Rectangle(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
+}
+
+int IntMin(int A, int B) { return A <= B ? A : B; }
+int IntMax(int A, int B) { return A > B ? A : B; }
+
+void FlipHorizontal(TBitmap& Bmp) {
+  Remap(Bmp, false, [](int x, int y, int w, int) { return Point(w - 1 - x, y); });
+}
+
+void FlipVertical(TBitmap& Bmp) {
+  Remap(Bmp, false, [](int x, int y, int, int h) { return Point(x, h - 1 - y); });
+}
+
+void Rotate90(TBitmap& Bmp) {
+  Remap(Bmp, true, [](int x, int y, int, int h) { return Point(y, h - 1 - x); });
+}
+
+void Rotate180(TBitmap& Bmp) {
+  Remap(Bmp, false, [](int x, int y, int w, int h) { return Point(w - 1 - x, h - 1 - y); });
+}
+
+void Rotate270(TBitmap& Bmp) {
+  Remap(Bmp, true, [](int x, int y, int w, int) { return Point(w - 1 - y, x); });
+}
+
+void RotateBitmap(TBitmap& Bmp, int Degrees) {
+  const int d = ((Degrees % 360) + 360) % 360;
+  if (d == 0) return;
+  if (d == 90) return Rotate90(Bmp);
+  if (d == 180) return Rotate180(Bmp);
+  if (d == 270) return Rotate270(Bmp);
+  if (d > 270) {
+    Rotate270(Bmp);
+    RotateFine(Bmp, d - 270);
+  } else if (d > 180) {
+    Rotate180(Bmp);
+    RotateFine(Bmp, d - 180);
+  } else if (d > 90) {
+    Rotate90(Bmp);
+    RotateFine(Bmp, d - 90);
+  } else {
+    RotateFine(Bmp, d);
+  }
+}

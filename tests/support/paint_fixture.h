@@ -1,0 +1,107 @@
+// Shared by the drawing-tool tests: an image bitmap with a view bitmap for it, the reserved
+// colours set, and pixel helpers that read the rows directly, not through a canvas.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+#include "ov_BmpEffects.h"
+#include "ov_PaintClass.h"
+
+namespace paint_test {
+
+constexpr TColor kTrans = RGB(234, 234, 234);
+constexpr TColor kInvert = RGB(218, 109, 109);
+constexpr TColor kWhite = clWhite;
+// The image's colour before a stroke: none of the reserved colours, no channel at 0 or 255.
+constexpr TColor kBackground = RGB(40, 80, 120);
+
+inline std::unique_ptr<TBitmap> MakeBitmap(int w, int h, TColor fill) {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  bmp->SetSize(w, h);
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = bmp->ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = BYTE(GetBValue(fill));
+      row[3 * x + 1] = BYTE(GetGValue(fill));
+      row[3 * x + 2] = BYTE(GetRValue(fill));
+    }
+  }
+  return bmp;
+}
+
+// Pixel of a 24-bit bitmap; CLR_INVALID outside it.
+inline TColor PixelAt(const TBitmap& bmp, int x, int y) {
+  if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) return CLR_INVALID;
+  const BYTE* p = bmp.ScanLine(y) + 3 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+inline void PutPixel(TBitmap& bmp, int x, int y, TColor c) {
+  BYTE* p = bmp.ScanLine(y) + 3 * x;
+  p[0] = BYTE(GetBValue(c));
+  p[1] = BYTE(GetGValue(c));
+  p[2] = BYTE(GetRValue(c));
+}
+
+// Positions whose colour is not `unchanged`, row by row.
+inline std::vector<TPoint> ChangedPixels(const TBitmap& bmp, TColor unchanged) {
+  std::vector<TPoint> out;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x)
+      if (PixelAt(bmp, x, y) != unchanged) out.push_back(Point(x, y));
+  return out;
+}
+
+// The bitmap as text, one character a pixel: '.' for `background`, '#' for `ink`, '?' else.
+// Handy in failure messages of small pictures.
+inline std::string Picture(const TBitmap& bmp, TColor background, TColor ink) {
+  std::string s;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const TColor c = PixelAt(bmp, x, y);
+      s += c == background ? '.' : c == ink ? '#' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+}  // namespace paint_test
+
+// An image of W x H pixels filled with kBackground and a view of W*Zoom x H*Zoom, with the
+// reserved colours of a 24-bit display set. Tools are made on these two canvases.
+class PaintFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, true);
+    MakeImage(16, 16, 4);
+  }
+
+  void MakeImage(int w, int h, int zoom, TColor fill = paint_test::kBackground) {
+    W = w;
+    H = h;
+    Zoom = zoom;
+    image = paint_test::MakeBitmap(w, h, fill);
+    view = paint_test::MakeBitmap(w * zoom, h * zoom, clBlack);
+  }
+
+  template <class Tool>
+  std::unique_ptr<Tool> MakeTool(int opacity = 100) {
+    return std::make_unique<Tool>(&image->Canvas(), &view->Canvas(), W, H, Zoom, opacity);
+  }
+
+  TColor Image(int x, int y) const { return paint_test::PixelAt(*image, x, y); }
+  TColor View(int x, int y) const { return paint_test::PixelAt(*view, x, y); }
+
+  int W = 0;
+  int H = 0;
+  int Zoom = 1;
+  std::unique_ptr<TBitmap> image;
+  std::unique_ptr<TBitmap> view;
+};
