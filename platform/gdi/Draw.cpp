@@ -83,8 +83,7 @@ bool MakeContext(TCanvas& canvas, Context& cx) {
 bool GapsOpaque(const Context& cx) { return cx.pen.pattern == PenSpec::kDot && cx.brushSolid; }
 
 // One thin line; the dot pattern starts with `phase` (0 = on). Returns the number of steps.
-long long ThinStroke(const Context& cx, const Painter& paint, TPoint a, TPoint b,
-                     long long phase) {
+long long ThinStroke(const Context& cx, const Painter& paint, TPoint a, TPoint b, long long phase) {
   const bool styled = cx.pen.pattern != PenSpec::kSolid, gaps = GapsOpaque(cx);
   ThinLine(a, b, cx.dib->width, cx.dib->height, [&](long long k, int x, int y) {
     if (!styled || ((phase + k) & 1) == 0)
@@ -110,8 +109,7 @@ void StrokeLines(TCanvas& canvas, const TPoint* pts, int count, bool closed) {
   }
   Spans spans;
   for (int i = 0; i < lines; ++i)
-    AddCapsule(spans, cx.dib->width, cx.dib->height, pts[i], pts[(i + 1) % count],
-               cx.pen.width);
+    AddCapsule(spans, cx.dib->width, cx.dib->height, pts[i], pts[(i + 1) % count], cx.pen.width);
   Normalize(spans);
   paint.Fill(spans, cx.pen.color);
 }

@@ -78,9 +78,7 @@ bool ExtFloodFill(HDC dc, int x, int y, COLORREF c, UINT type) {
   const bool paint = brush.Style() == bsSolid;
   SpanFill(
       w, h, x, y,
-      [&](int px, int py) {
-        return !done[std::size_t(py) * w + px] && dib->Get(px, py) != target;
-      },
+      [&](int px, int py) { return !done[std::size_t(py) * w + px] && dib->Get(px, py) != target; },
       [&](int py, int l, int r) {
         for (int i = l; i <= r; ++i) done[std::size_t(py) * w + i] = true;
         if (paint) painter.Run(py, l, r, fillColor);

@@ -27,9 +27,8 @@ void AddSpan(Spans& s, int width, int height, long long y, long long x0, long lo
 
 void Normalize(Spans& s) {
   if (s.empty()) return;
-  std::sort(s.begin(), s.end(), [](const Span& a, const Span& b) {
-    return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-  });
+  std::sort(s.begin(), s.end(),
+            [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
   std::size_t out = 0;
   for (std::size_t i = 1; i < s.size(); ++i) {
     Span& last = s[out];

@@ -66,39 +66,39 @@ TEST(DrawRectangle, WidePenIsCentredOnTheOutline) {
                    c.Rectangle(2, 2, 8, 7);
                  }),
             (Rows{
-                "...........",
-                ".oooooooo..",
-                ".oooooooo..",
-                ".oooooooo..",
-                ".ooobbooo..",
-                ".oooooooo..",
-                ".oooooooo..",
-                ".oooooooo..",
-                "...........",
-                "...........",
+                "...........",  //
+                ".oooooooo..",  //
+                ".oooooooo..",  //
+                ".oooooooo..",  //
+                ".ooobbooo..",  //
+                ".oooooooo..",  //
+                ".oooooooo..",  //
+                ".oooooooo..",  //
+                "...........",  //
+                "...........",  //
             }));
 }
 
 TEST(DrawEllipse, SmallEllipses) {
   EXPECT_EQ(Draw(5, 5, [](TCanvas& c) { c.Ellipse(1, 1, 4, 4); }),
             (Rows{".....", "..o..", ".obo.", "..o..", "....."}));
-  EXPECT_EQ(Draw(14, 14, [](TCanvas& c) { c.Ellipse(13, 13, 1, 1); }),
-            (Rows{
-                "..............",
-                ".....oooo.....",
-                "...oobbbboo...",
-                "..obbbbbbbbo..",
-                "..obbbbbbbbo..",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                "..obbbbbbbbo..",
-                "..obbbbbbbbo..",
-                "...oobbbboo...",
-                ".....oooo.....",
-                "..............",
-            }));
+  const Rows want = {
+      "..............",  //
+      ".....oooo.....",  //
+      "...oobbbboo...",  //
+      "..obbbbbbbbo..",  //
+      "..obbbbbbbbo..",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      "..obbbbbbbbo..",  //
+      "..obbbbbbbbo..",  //
+      "...oobbbboo...",  //
+      ".....oooo.....",  //
+      "..............",  //
+  };
+  EXPECT_EQ(Draw(14, 14, [](TCanvas& c) { c.Ellipse(13, 13, 1, 1); }), want);
 }
 
 // For every box up to 24 x 24: the ellipse stays in the box, touches its four sides, is
@@ -134,32 +134,32 @@ TEST(DrawEllipse, FitsEveryBoxSymmetrically) {
 
 TEST(DrawRoundRect, CornersFromTheCornerEllipse) {
   // The editor's 5 by 5 corner ellipse.
-  EXPECT_EQ(Draw(12, 10, [](TCanvas& c) { c.RoundRect(1, 1, 11, 9, 5, 5); }),
-            (Rows{
-                "............",
-                "..oooooooo..",
-                ".obbbbbbbbo.",
-                ".obbbbbbbbo.",
-                ".obbbbbbbbo.",
-                ".obbbbbbbbo.",
-                ".obbbbbbbbo.",
-                ".obbbbbbbbo.",
-                "..oooooooo..",
-                "............",
-            }));
-  EXPECT_EQ(Draw(14, 10, [](TCanvas& c) { c.RoundRect(1, 1, 13, 9, 8, 6); }),
-            (Rows{
-                "..............",
-                "...oooooooo...",
-                "..obbbbbbbbo..",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                ".obbbbbbbbbbo.",
-                "..obbbbbbbbo..",
-                "...oooooooo...",
-                "..............",
-            }));
+  const Rows want = {
+      "............",  //
+      "..oooooooo..",  //
+      ".obbbbbbbbo.",  //
+      ".obbbbbbbbo.",  //
+      ".obbbbbbbbo.",  //
+      ".obbbbbbbbo.",  //
+      ".obbbbbbbbo.",  //
+      ".obbbbbbbbo.",  //
+      "..oooooooo..",  //
+      "............",  //
+  };
+  EXPECT_EQ(Draw(12, 10, [](TCanvas& c) { c.RoundRect(1, 1, 11, 9, 5, 5); }), want);
+  const Rows want2 = {
+      "..............",  //
+      "...oooooooo...",  //
+      "..obbbbbbbbo..",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      ".obbbbbbbbbbo.",  //
+      "..obbbbbbbbo..",  //
+      "...oooooooo...",  //
+      "..............",  //
+  };
+  EXPECT_EQ(Draw(14, 10, [](TCanvas& c) { c.RoundRect(1, 1, 13, 9, 8, 6); }), want2);
   // No corner is a rectangle; a corner as large as the box is the ellipse.
   EXPECT_EQ(Draw(10, 8, [](TCanvas& c) { c.RoundRect(1, 1, 9, 7, 0, 0); }),
             Draw(10, 8, [](TCanvas& c) { c.Rectangle(1, 1, 9, 7); }));
@@ -238,8 +238,7 @@ TEST(DrawBezier, FollowsTheControlPolygonWithoutGaps) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         const int x = p.X + dx, y = p.Y + dy;
-        if (x < 0 || y < 0 || x >= 40 || y >= 30 || seen[x][y] || At(*bmp, x, y) != kInk)
-          continue;
+        if (x < 0 || y < 0 || x >= 40 || y >= 30 || seen[x][y] || At(*bmp, x, y) != kInk) continue;
         seen[x][y] = true;
         todo.push({x, y});
       }
@@ -270,35 +269,43 @@ TEST(DrawClip, FiguresOutsideTheBitmap) {
     std::function<void(TCanvas&)> draw;
     Rows want;  // empty: only checked for staying inside
   } cases[] = {
-      {"band across", [](TCanvas& c) { c.Rectangle(-M, 1, M, 4); },
+      {"band across",
+       [](TCanvas& c) { c.Rectangle(-M, 1, M, 4); },
        {".....", "ooooo", "bbbbb", "ooooo"}},
-      {"wide band across", [](TCanvas& c) {
+      {"wide band across",
+       [](TCanvas& c) {
          c.Pen().SetWidth(3);
          c.Rectangle(-M, 1, M, 5);
-       }, {"ooooo", "ooooo", "ooooo", "ooooo"}},
+       },
+       {"ooooo", "ooooo", "ooooo", "ooooo"}},
       {"wholly outside", [](TCanvas& c) { c.Rectangle(6, 0, 9, 4); }, Rows(4, ".....")},
       {"huge ellipse", [M](TCanvas& c) { c.Ellipse(-M, -M, M, M); }, paper},
       {"large traced ellipse", [](TCanvas& c) { c.Ellipse(-1000, -1000, 1000, 1000); }, paper},
-      {"extreme ellipse", [](TCanvas& c) { c.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX); },
-       paper},
+      {"extreme ellipse", [](TCanvas& c) { c.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, paper},
       {"tall ellipse top", [](TCanvas& c) { c.Ellipse(0, 0, 5, 3 * M); }, {}},
-      {"wide ellipse edge", [](TCanvas& c) {
+      {"wide ellipse edge",
+       [](TCanvas& c) {
          c.Pen().SetWidth(4);
          c.Ellipse(-3 * M, 2, 3 * M, 2 * M);
-       }, {}},
-      {"extreme round rect", [](TCanvas& c) {
-         c.RoundRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
-       }, paper},
+       },
+       {}},
+      {"extreme round rect",
+       [](TCanvas& c) { c.RoundRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX); },
+       paper},
       {"round rect corner", [M](TCanvas& c) { c.RoundRect(0, 0, M, M, M, M); }, {}},
       {"polygon around", [&around](TCanvas& c) { c.Polygon(around, 4); }, paper},
-      {"extreme polygon", [&extreme](TCanvas& c) {
+      {"extreme polygon",
+       [&extreme](TCanvas& c) {
          c.Pen().SetWidth(2);
          c.Polygon(extreme, 3);
-       }, {}},
-      {"extreme bezier", [&extreme](TCanvas& c) {
+       },
+       {}},
+      {"extreme bezier",
+       [&extreme](TCanvas& c) {
          const TPoint b[] = {extreme[0], extreme[1], extreme[2], {2, 2}};
          c.PolyBezier(b, 4);
-       }, {}},
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

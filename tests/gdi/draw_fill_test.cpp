@@ -67,17 +67,15 @@ TEST(DrawFloodFill, FillsTheFourConnectedAreaOfExactlyTheColour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto bmp = FromMap(c.map);
-    EXPECT_TRUE(ExtFloodFill(bmp->Canvas().Handle(), c.start.X, c.start.Y, kArea,
-                             FLOODFILLSURFACE));
+    EXPECT_TRUE(
+        ExtFloodFill(bmp->Canvas().Handle(), c.start.X, c.start.Y, kArea, FLOODFILLSURFACE));
     EXPECT_EQ(ToMap(*bmp), c.want);
   }
 }
 
 TEST(DrawFloodFill, StartOutsideOrOnAnotherColourFillsNothing) {
   const Rows map = {"..#", "..#"};
-  const struct {
-    int x, y;
-  } starts[] = {{-1, 0}, {3, 0}, {0, -1}, {0, 2}, {2, 0}};
+  const struct { int x, y; } starts[] = {{-1, 0}, {3, 0}, {0, -1}, {0, 2}, {2, 0}};
   for (const auto& s : starts) {
     auto bmp = FromMap(map);
     EXPECT_FALSE(ExtFloodFill(bmp->Canvas().Handle(), s.x, s.y, kArea, FLOODFILLSURFACE))

@@ -49,8 +49,8 @@ TEST(DrawLine, SetsStartButNotEnd) {
     auto bmp = MakeBitmap(8, 8);
     Line(*bmp, c.a, c.b);
     const int n = std::max(std::abs(c.b.X - c.a.X), std::abs(c.b.Y - c.a.Y));
-    SCOPED_TRACE(testing::Message() << "(" << c.a.X << "," << c.a.Y << ")->(" << c.b.X << ","
-                                    << c.b.Y << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.a.X << "," << c.a.Y << ")->(" << c.b.X << "," << c.b.Y << ")");
     EXPECT_EQ(int(Changed(*bmp).size()), n);
     if (n > 0) {
       EXPECT_EQ(At(*bmp, c.a.X, c.a.Y), clBlack);
@@ -64,13 +64,14 @@ TEST(DrawLine, PixelsOfAShallowLineAndATie) {
   auto bmp = MakeBitmap(8, 5);
   bmp->Canvas().Pen().SetColor(kInk);
   Line(*bmp, {0, 1}, {6, 3});
-  EXPECT_EQ(Picture(*bmp), (Rows{
-                               "........",
-                               "oo......",
-                               "..ooo...",
-                               ".....o..",
-                               "........",
-                           }));
+  const Rows want = {
+      "........",  //
+      "oo......",  //
+      "..ooo...",  //
+      ".....o..",  //
+      "........",  //
+  };
+  EXPECT_EQ(Picture(*bmp), want);
 
   // Halfway between two rows: there and back covers one line, no doubled step.
   auto tie = MakeBitmap(6, 3);
@@ -78,11 +79,12 @@ TEST(DrawLine, PixelsOfAShallowLineAndATie) {
   tie->Canvas().MoveTo(0, 0);
   tie->Canvas().LineTo(4, 1);
   tie->Canvas().LineTo(0, 0);
-  EXPECT_EQ(Picture(*tie), (Rows{
-                               "oo....",
-                               "..ooo.",
-                               "......",
-                           }));
+  const Rows want2 = {
+      "oo....",  //
+      "..ooo.",  //
+      "......",  //
+  };
+  EXPECT_EQ(Picture(*tie), want2);
 }
 
 // The line tool draws A->B->A; both directions must pick the same pixels, so the result is one
@@ -219,21 +221,29 @@ TEST(DrawPenMode, NotTwiceRestoresEveryPixel) {
   const TPoint star[] = {{10, 0}, {16, 18}, {1, 7}, {19, 7}, {4, 18}};
   const TPoint curve[] = {{1, 1}, {18, 2}, {0, 17}, {18, 18}};
   const Case cases[] = {
-      {"thin line", none, [](TCanvas& c) { c.MoveTo(1, 2);
-         c.LineTo(17, 9); }},
-      {"dotted frame", dotted, [](TCanvas& c) {
+      {"thin line", none,
+       [](TCanvas& c) {
+         c.MoveTo(1, 2);
+         c.LineTo(17, 9);
+       }},
+      {"dotted frame", dotted,
+       [](TCanvas& c) {
          c.MoveTo(1, 1);
          c.LineTo(1, 15);
          c.LineTo(15, 15);
          c.LineTo(15, 1);
          c.LineTo(1, 1);
        }},
-      {"wide line", wide(4), [](TCanvas& c) { c.MoveTo(2, 3);
-         c.LineTo(15, 12); }},
+      {"wide line", wide(4),
+       [](TCanvas& c) {
+         c.MoveTo(2, 3);
+         c.LineTo(15, 12);
+       }},
       {"dotted rubber band", dotted, [](TCanvas& c) { c.Rectangle(2, 3, 17, 14); }},
       {"rubber band reversed", dotted, [](TCanvas& c) { c.Rectangle(17, 14, 2, 3); }},
       {"thin rectangle", none, [](TCanvas& c) { c.Rectangle(2, 3, 17, 14); }},
-      {"one-pixel rectangles", none, [](TCanvas& c) {
+      {"one-pixel rectangles", none,
+       [](TCanvas& c) {
          c.Rectangle(1, 1, 2, 2);
          c.Rectangle(4, 1, 5, 9);
          c.Rectangle(7, 1, 9, 3);
@@ -245,7 +255,8 @@ TEST(DrawPenMode, NotTwiceRestoresEveryPixel) {
       {"self-crossing polygon", none, [&star](TCanvas& c) { c.Polygon(star, 5); }},
       {"wide polygon", wide(3), [&star](TCanvas& c) { c.Polygon(star, 5); }},
       {"bezier", none, [&curve](TCanvas& c) { c.PolyBezier(curve, 4); }},
-      {"overlapping wide path", wide(5), [](TCanvas& c) {
+      {"overlapping wide path", wide(5),
+       [](TCanvas& c) {
          BeginPath(c.Handle());
          MoveToEx(c.Handle(), 2, 2, nullptr);
          LineTo(c.Handle(), 15, 15);
@@ -299,14 +310,14 @@ TEST(DrawWidePen, StrokesWithRoundEndsIncludingTheEndPixel) {
        {2, 4},
        {8, 4},
        {
-           "............",
-           "............",
-           ".ooooooooo..",
-           "ooooooooooo.",
-           "ooooooooooo.",
-           "ooooooooooo.",
-           ".ooooooooo..",
-           "............",
+           "............",  //
+           "............",  //
+           ".ooooooooo..",  //
+           "ooooooooooo.",  //
+           "ooooooooooo.",  //
+           "ooooooooooo.",  //
+           ".ooooooooo..",  //
+           "............",  //
        }},
       // The pencil's dot: a line to the next diagonal pixel.
       {"width 3 dot",
@@ -314,14 +325,14 @@ TEST(DrawWidePen, StrokesWithRoundEndsIncludingTheEndPixel) {
        {3, 3},
        {4, 4},
        {
-           "............",
-           "............",
-           "..ooo.......",
-           "..oooo......",
-           "..oooo......",
-           "...ooo......",
-           "............",
-           "............",
+           "............",  //
+           "............",  //
+           "..ooo.......",  //
+           "..oooo......",  //
+           "..oooo......",  //
+           "...ooo......",  //
+           "............",  //
+           "............",  //
        }},
       // Even widths lie on the corner above and left of the points.
       {"width 2",
@@ -329,14 +340,14 @@ TEST(DrawWidePen, StrokesWithRoundEndsIncludingTheEndPixel) {
        {2, 3},
        {6, 3},
        {
-           "............",
-           "............",
-           ".oooooo.....",
-           ".oooooo.....",
-           "............",
-           "............",
-           "............",
-           "............",
+           "............",  //
+           "............",  //
+           ".oooooo.....",  //
+           ".oooooo.....",  //
+           "............",  //
+           "............",  //
+           "............",  //
+           "............",  //
        }},
   };
   for (const auto& c : cases) {
@@ -371,9 +382,8 @@ TEST(DrawWidePen, CoversExactlyThePixelsWithinHalfTheWidth) {
         t = std::clamp(t, 0.0, 1.0);
         const double d = std::hypot(px - (a.X + t * ux), py - (a.Y + t * uy));
         if (std::fabs(d - r) < 1e-6) continue;  // exactly on the edge: either is fine
-        ASSERT_EQ(At(*bmp, x, y) == kInk, d < r)
-            << "w " << w << " (" << a.X << "," << a.Y << ")-(" << b.X << "," << b.Y << ") at "
-            << x << "," << y;
+        ASSERT_EQ(At(*bmp, x, y) == kInk, d < r) << "w " << w << " (" << a.X << "," << a.Y << ")-("
+                                                 << b.X << "," << b.Y << ") at " << x << "," << y;
       }
   }
 }
@@ -393,12 +403,13 @@ TEST(DrawPath, RecordsSegmentsAndStrokesEachPairOnItsOwn) {
   ASSERT_TRUE(EndPath(dc));
   EXPECT_TRUE(Changed(*bmp).empty());
   ASSERT_TRUE(StrokePath(dc));
-  EXPECT_EQ(Picture(*bmp), (Rows{
-                               "oooo..",
-                               "......",
-                               "oooo..",
-                               "......",
-                           }));
+  const Rows want = {
+      "oooo..",  //
+      "......",  //
+      "oooo..",  //
+      "......",  //
+  };
+  EXPECT_EQ(Picture(*bmp), want);
   EXPECT_FALSE(StrokePath(dc));  // the path is used up
 }
 
@@ -415,20 +426,21 @@ TEST(DrawPath, GeometricPenGivesDotsAndRoundJoins) {
   LineTo(dc, 5, 5);
   EndPath(dc);
   StrokePath(dc);
-  EXPECT_EQ(Picture(*dot), (Rows{
-                               "............",
-                               "............",
-                               "....ooo.....",
-                               "...ooooo....",
-                               "..ooooooo...",
-                               "..ooooooo...",
-                               "..ooooooo...",
-                               "...ooooo....",
-                               "....ooo.....",
-                               "............",
-                               "............",
-                               "............",
-                           }));
+  const Rows want = {
+      "............",  //
+      "............",  //
+      "....ooo.....",  //
+      "...ooooo....",  //
+      "..ooooooo...",  //
+      "..ooooooo...",  //
+      "..ooooooo...",  //
+      "...ooooo....",  //
+      "....ooo.....",  //
+      "............",  //
+      "............",  //
+      "............",  //
+  };
+  EXPECT_EQ(Picture(*dot), want);
 
   const TPoint pts[] = {{3, 3}, {12, 14}, {20, 4}};
   auto path = MakeBitmap(24, 20), poly = MakeBitmap(24, 20);
@@ -460,10 +472,16 @@ TEST(DrawClip, LinesOutsideTheBitmapDrawOnlyTheirVisiblePart) {
       {"enters from the left", 1, {-3, 2}, {4, 2}, {".....", ".....", "oooo.", "....."}},
       {"huge", 1, {-1000000, 1}, {1000000, 1}, {".....", "ooooo", ".....", "....."}},
       {"extreme", 1, {INT_MIN, 3}, {INT_MAX, 3}, {".....", ".....", ".....", "ooooo"}},
-      {"extreme diagonal", 1, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
+      {"extreme diagonal",
+       1,
+       {INT_MIN, INT_MIN},
+       {INT_MAX, INT_MAX},
        {"o....", ".o...", "..o..", "...o."}},
       {"wide huge", 3, {1, -1000000}, {1, 1000000}, {"ooo..", "ooo..", "ooo..", "ooo.."}},
-      {"wide extreme", 4, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN},
+      {"wide extreme",
+       4,
+       {INT_MIN, INT_MAX},
+       {INT_MAX, INT_MIN},
        {"o....", ".....", ".....", "....."}},
   };
   for (const auto& c : cases) {

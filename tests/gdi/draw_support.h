@@ -31,8 +31,8 @@ inline TColor At(const TBitmap& bmp, int x, int y) { return bmp.Handle()->Get(x,
 
 // One string per row: '.' for a pixel still of colour `back`, 'o' for `ink`, 'b' for `brush`
 // and '?' for anything else.
-inline std::vector<std::string> Picture(const TBitmap& bmp, TColor back = kBack,
-                                        TColor ink = kInk, TColor brush = kPaper) {
+inline std::vector<std::string> Picture(const TBitmap& bmp, TColor back = kBack, TColor ink = kInk,
+                                        TColor brush = kPaper) {
   std::vector<std::string> rows;
   for (int y = 0; y < bmp.Height(); ++y) {
     std::string row;
