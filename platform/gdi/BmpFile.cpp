@@ -1,0 +1,326 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+
+namespace {
+
+// Beyond this a picture is refused before anything is allocated for it.
+constexpr std::int64_t kMaxBmpPixels = std::int64_t(1) << 28;
+// Files larger than the largest picture we accept (32-bit pixels) plus headers and slack.
+constexpr std::int64_t kMaxBmpFileBytes = kMaxBmpPixels * 4 + (std::int64_t(1) << 20);
+
+constexpr DWORD kAlphaBitfields = 6;  // masks for red, green, blue and alpha behind a 40-byte header
+constexpr DWORD kOs2Huffman = 3;      // what BI_BITFIELDS means in an OS/2 2.x header
+constexpr DWORD kRle24 = 4;
+
+DWORD Le32(const BYTE* p) {
+  return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+}
+WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+void Put32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
+}
+void Put16(BYTE* p, WORD v) {
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+}
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = "Bitmap image is not valid: " + why + ".";
+  return false;
+}
+
+// One colour channel of a bit-field pixel, scaled to 0..255.
+struct Channel {
+  DWORD mask = 0;
+  int shift = 0;
+  std::uint64_t max = 0;
+  explicit Channel(DWORD m) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    max = m >> shift;
+  }
+  BYTE Of(DWORD px) const {
+    if (!max) return 0;
+    return BYTE(((std::uint64_t((px & mask) >> shift) * 255) + max / 2) / max);
+  }
+};
+
+struct Header {
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // negative: rows stored top-down
+  int bitCount = 0;
+  DWORD compression = BI_RGB;
+  DWORD clrUsed = 0;
+  DWORD masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  bool core = false;              // 12-byte header with 3-byte colour entries
+  std::size_t afterHeader = 0;    // offset of the colour table in the file
+};
+
+bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* error) {
+  const DWORD headerSize = Le32(data + 14);
+  if (headerSize == 12) {
+    if (size < 26) return Fail(error, "the file is too short");
+    h.core = true;
+    h.width = Le16(data + 18);
+    h.height = Le16(data + 20);  // no top-down rows in this old layout
+    h.bitCount = Le16(data + 24);
+    h.afterHeader = 26;
+    return true;
+  }
+  const bool known = headerSize == 40 || headerSize == 52 || headerSize == 56 ||
+                     headerSize == 108 || headerSize == 124;
+  // OS/2 2.x headers share the first fields and may be cut anywhere after the depth.
+  const bool os2 = !known && headerSize >= 16 && headerSize <= 64;
+  if (!known && !os2) return Fail(error, "unknown header size " + std::to_string(headerSize));
+  if (size < 14 + std::size_t(headerSize)) return Fail(error, "the file is too short");
+  BYTE fields[124] = {};
+  std::memcpy(fields, data + 14, headerSize);
+  h.width = std::int32_t(Le32(fields + 4));
+  h.height = std::int32_t(Le32(fields + 8));
+  h.bitCount = Le16(fields + 14);
+  h.compression = Le32(fields + 16);
+  h.clrUsed = Le32(fields + 32);
+  h.afterHeader = 14 + headerSize;
+  if (os2 && (h.compression == kOs2Huffman || h.compression == kRle24))
+    return Fail(error, "compressed OS/2 bitmaps are not supported");
+  if (h.compression == BI_BITFIELDS || h.compression == kAlphaBitfields) {
+    if (headerSize >= 52) {
+      for (int i = 0; i < 3; ++i) h.masks[i] = Le32(fields + 40 + 4 * i);
+      if (headerSize >= 56) h.masks[3] = Le32(fields + 52);
+    } else {
+      const int count = h.compression == kAlphaBitfields ? 4 : 3;
+      if (size < h.afterHeader + 4 * std::size_t(count)) return Fail(error, "the file is too short");
+      for (int i = 0; i < count; ++i) h.masks[i] = Le32(data + h.afterHeader + 4 * i);
+      h.afterHeader += 4 * std::size_t(count);
+    }
+  }
+  return true;
+}
+
+bool CheckHeader(const Header& h, std::string* error) {
+  if (h.compression == BI_RLE4 || h.compression == BI_RLE8 || h.compression == kRle24)
+    return Fail(error, "run-length compressed bitmaps are not supported");
+  if (h.compression != BI_RGB && h.compression != BI_BITFIELDS &&
+      h.compression != kAlphaBitfields)
+    return Fail(error, "unsupported compression " + std::to_string(h.compression));
+  const int b = h.bitCount;
+  if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
+    return Fail(error, "unsupported bit depth " + std::to_string(b));
+  if (h.compression != BI_RGB && b != 16 && b != 24 && b != 32)
+    return Fail(error, "bit fields need 16, 24 or 32 bits per pixel");
+  if (h.compression != BI_RGB && !h.masks[0] && !h.masks[1] && !h.masks[2])
+    return Fail(error, "the colour masks are empty");
+  const std::int64_t w = h.width, hh = h.height < 0 ? -h.height : h.height;
+  if (w <= 0 || hh <= 0) return Fail(error, "width or height is not positive");
+  if (w > kMaxDibSide || hh > kMaxDibSide || w * hh > kMaxBmpPixels)
+    return Fail(error, "the picture is too large (" + std::to_string(w) + " x " +
+                           std::to_string(hh) + ")");
+  return true;
+}
+
+std::vector<RGBQUAD> ReadColorTable(const BYTE* data, std::size_t size, const Header& h,
+                                    std::size_t pixelStart) {
+  const std::size_t entry = h.core ? 3 : 4;
+  std::size_t count = std::size_t(1) << h.bitCount;
+  if (!h.core && h.clrUsed && h.clrUsed < count) count = h.clrUsed;
+  // The table ends where the pixels begin; a table cut short keeps the entries that are there.
+  const std::size_t end = std::min(pixelStart, size);
+  const std::size_t room = end > h.afterHeader ? (end - h.afterHeader) / entry : 0;
+  count = std::min(count, room);
+  std::vector<RGBQUAD> t(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const BYTE* p = data + h.afterHeader + i * entry;
+    t[i] = RGBQUAD{p[0], p[1], p[2], 0};
+  }
+  return t;
+}
+
+// The section depth a file depth becomes: 2 bits widen to 4, bit fields other than the stored
+// 5-5-5 and 8-8-8 layouts become 24 bits, or 32 when they carry alpha.
+int TargetBits(const Header& h, bool& raw) {
+  raw = true;
+  if (h.bitCount == 2) {
+    raw = false;
+    return 4;
+  }
+  if (h.bitCount <= 8 || h.compression == BI_RGB) return h.bitCount;
+  const DWORD* m = h.masks;
+  if (h.bitCount == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F && !m[3]) return 16;
+  if (h.bitCount == 32 && m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF &&
+      (!m[3] || m[3] == 0xFF000000u))
+    return 32;
+  if (h.bitCount == 24 && m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF) return 24;
+  raw = false;
+  return m[3] ? 32 : 24;
+}
+
+void DecodeRow(const BYTE* in, BYTE* out, int width, const Header& h) {
+  if (h.bitCount == 2) {
+    for (int x = 0; x < width; ++x) {
+      const int i = (in[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+      BYTE& v = out[x >> 1];
+      v = (x & 1) ? BYTE((v & 0xF0) | i) : BYTE((v & 0x0F) | (i << 4));
+    }
+    return;
+  }
+  const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
+  const int inBytes = h.bitCount / 8, outBytes = h.masks[3] ? 4 : 3;
+  for (int x = 0; x < width; ++x) {
+    const BYTE* p = in + inBytes * x;
+    DWORD px = 0;
+    for (int k = 0; k < inBytes; ++k) px |= DWORD(p[k]) << (8 * k);
+    BYTE* q = out + outBytes * x;
+    q[0] = b.Of(px);
+    q[1] = g.Of(px);
+    q[2] = r.Of(px);
+    if (outBytes == 4) q[3] = a.Of(px);
+  }
+}
+
+}  // namespace
+
+bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* error) {
+  if (!data || size < 18) return Fail(error, "the file is too short");
+  if (data[0] != 'B' || data[1] != 'M') return Fail(error, "it does not start with \"BM\"");
+  Header h;
+  if (!ReadHeader(data, size, h, error) || !CheckHeader(h, error)) return false;
+
+  const int width = int(h.width), height = int(h.height < 0 ? -h.height : h.height);
+  const bool topDown = h.height < 0;
+  std::size_t pixelStart = Le32(data + 10);
+  if (pixelStart == 0) {
+    pixelStart = h.afterHeader + (h.bitCount <= 8 ? (std::size_t(1) << h.bitCount) * (h.core ? 3 : 4) : 0);
+  } else if (pixelStart < h.afterHeader) {
+    return Fail(error, "the pixel data begins inside the header");
+  }
+  const std::int64_t fileStride = DibStride(width, h.bitCount);
+  if (pixelStart > size || std::int64_t(size - pixelStart) < fileStride * height)
+    return Fail(error, "the pixel data is cut short");
+
+  bool raw = true;
+  const int bits = TargetBits(h, raw);
+  HBITMAP dib = NewDibSection(width, height, bits);
+  if (!dib) return Fail(error, "the picture is too large");
+  if (bits <= 8) dib->colors = ReadColorTable(data, size, h, pixelStart);
+  const std::size_t copyBytes = std::size_t(std::min<std::int64_t>(fileStride, dib->stride));
+  for (int y = 0; y < height; ++y) {
+    // File row 0 is the bottom row unless the picture is stored top-down.
+    const BYTE* in = data + pixelStart + std::size_t(fileStride) * std::size_t(y);
+    BYTE* out = dib->Row(topDown ? y : height - 1 - y);
+    if (raw)
+      std::memcpy(out, in, copyBytes);
+    else
+      DecodeRow(in, out, width, h);
+  }
+  SetHandle(std::move(dib));
+  if (error) error->clear();
+  return true;
+}
+
+bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
+    return false;
+  }
+  std::vector<BYTE> data;
+  BYTE chunk[65536];
+  bool tooLarge = false;
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+    if (std::int64_t(data.size() + n) > kMaxBmpFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (tooLarge) return Fail(error, "the file is too large");
+  if (readError) {
+    if (error) *error = "Cannot read file \"" + path + "\".";
+    return false;
+  }
+  return LoadFromMemory(data.data(), data.size(), error);
+}
+
+namespace {
+
+// Creates the new file beside the old one with the old file's mode, or the usual one.
+mode_t NewFileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const BYTE* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= std::size_t(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TBitmap::SaveToFile(const std::string& path) const {
+  if (!dib_ || path.empty()) return false;
+  const DibSection& d = *dib_;
+  const std::size_t stride = std::size_t(DibStride(d.width, 24));
+  const std::size_t imageBytes = stride * std::size_t(d.height);
+  const std::size_t headerBytes = 14 + 40;
+  std::vector<BYTE> file(headerBytes + imageBytes, 0);
+  BYTE* p = file.data();
+  p[0] = 'B';
+  p[1] = 'M';
+  Put32(p + 2, DWORD(file.size()));
+  Put32(p + 10, DWORD(headerBytes));
+  Put32(p + 14, 40);
+  Put32(p + 18, DWORD(d.width));
+  Put32(p + 22, DWORD(d.height));
+  Put16(p + 26, 1);
+  Put16(p + 28, 24);
+  Put32(p + 30, BI_RGB);
+  Put32(p + 34, DWORD(imageBytes));
+  BYTE* pixels = p + headerBytes;
+  if (d.bitCount == 24) {
+    std::memcpy(pixels, d.bits.data(), imageBytes);  // same bottom-up rows, same padding
+  } else {
+    for (int y = 0; y < d.height; ++y) {
+      BYTE* out = pixels + stride * std::size_t(d.height - 1 - y);
+      for (int x = 0; x < d.width; ++x) {
+        const TColor c = d.Get(x, y);
+        out[3 * x] = BYTE(GetBValue(c));
+        out[3 * x + 1] = BYTE(GetGValue(c));
+        out[3 * x + 2] = BYTE(GetRValue(c));
+      }
+    }
+  }
+
+  // Write beside the target and rename over it, so a failed write leaves the old file whole.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, file.data(), file.size());
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
