@@ -35,15 +35,20 @@ void FillRun(DibSection& dib, int y, int x0, int x1, TColor c) {
       dib.Put(x0, y, c);
       for (int x = x0 + 1; x < x1; ++x) std::memcpy(row + 2 * x, row + 2 * x0, 2);
       break;
-    case 24:
-    case 32: {
-      const int bpp = dib.bitCount / 8;
+    case 24: {
       const BYTE b = BYTE(GetBValue(c)), g = BYTE(GetGValue(c)), r = BYTE(GetRValue(c));
-      for (BYTE *p = row + bpp * x0, *end = row + bpp * x1; p < end; p += bpp) {
+      for (BYTE *p = row + 3 * x0, *end = row + 3 * x1; p < end; p += 3) {
         p[0] = b;
         p[1] = g;
         p[2] = r;
       }
+      break;
+    }
+    case 32: {
+      // A fill is opaque paint of the device: the alpha byte becomes 0, as the editor expects
+      // when it clears a 32-bit image before writing it back.
+      const BYTE q[4] = {BYTE(GetBValue(c)), BYTE(GetGValue(c)), BYTE(GetRValue(c)), 0};
+      for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, q, 4);
       break;
     }
     default:
@@ -350,6 +355,7 @@ bool SetPixelV(HDC dc, int x, int y, COLORREF c) {
   DibSection* d = dc->Bitmap().Handle().get();
   if (!d || x < 0 || y < 0 || x >= d->width || y >= d->height) return false;
   d->Put(x, y, c & 0xFFFFFF);
+  if (d->bitCount == 32) d->Row(y)[4 * x + 3] = 0;  // a single-pixel write leaves alpha 0
   return true;
 }
 
@@ -372,9 +378,8 @@ void TCanvas::FillRect(const TRect& r) {
   if (x0 >= x1 || y0 >= y1) return;
   gdi_runs::FillRun(*d, y0, x0, x1, brush_.Color());
   // The first row holds the matched colour; the others copy its bytes where they are whole.
-  // 32-bit pixels keep their own alpha, so each row is filled on its own.
   const int bits = d->bitCount;
-  if (bits >= 8 && bits != 32) {
+  if (bits >= 8) {
     const std::size_t bpp = std::size_t(bits / 8);
     const BYTE* first = d->Row(y0) + bpp * std::size_t(x0);
     for (int y = y0 + 1; y < y1; ++y)
