@@ -27,6 +27,34 @@ bool SharedArea(const TBitmap& a, const TBitmap& b, int& width, int& height) {
 
 inline BYTE Mix(BYTE w, BYTE s, int p) { return BYTE((w * p + s * (100 - p)) / 100); }
 
+// The grid's pixels written row by row into a 24-bit section: the same pixels as the pen's
+// MoveTo/LineTo pairs (the alternate pen sets the even steps of each line), but it walks the
+// zoomed view once in memory order instead of a cache miss per pixel of every column line.
+// Redrawn at every mouse move, so it matters. False when the canvas is not a 24-bit section.
+bool GridOnRows(TCanvas& canvas, int cols, int rows, int cell, bool dotted) {
+  const DibSection* dib = canvas.Bitmap().Handle().get();
+  if (!dib || dib->bitCount != 24) return false;
+  const long long right = std::min<long long>(static_cast<long long>(cols) * cell, dib->width);
+  const long long bottom = std::min<long long>(static_cast<long long>(rows) * cell, dib->height);
+  const int step = dotted ? 2 : 1;
+  const BYTE b = BYTE(GetBValue(kGridColor)), g = BYTE(GetGValue(kGridColor)),
+             r = BYTE(GetRValue(kGridColor));
+  auto put = [&](BYTE* p) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  };
+  for (long long y = 0; y < bottom; ++y) {
+    BYTE* row = canvas.Bitmap().ScanLine(int(y));
+    if (y % cell == 0) {
+      for (long long x = 0; x < right; x += step) put(row + 3 * x);
+    }
+    if (y % step != 0) continue;
+    for (long long x = 0; x < right; x += cell) put(row + 3 * x);
+  }
+  return true;
+}
+
 std::unique_ptr<TBitmap> NewTemp(int width, int height) {
   auto t = std::make_unique<TBitmap>();
   t->SetPixelFormat(pf24bit);
@@ -160,6 +188,7 @@ void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell) {
     pen.SetColor(kGridColor);
     pen.SetWidth(1);
   }
+  if (pen.Mode() == pmCopy && GridOnRows(Canvas, Cols, Rows, Cell, GridDotted)) return;
   const int right = Cols * Cell, bottom = Rows * Cell;
   for (int i = 0; i < Cols; ++i) {
     Canvas.MoveTo(i * Cell, 0);

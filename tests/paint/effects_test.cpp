@@ -225,6 +225,57 @@ TEST_F(EffectsTest, DrawGridDottedSetsEveryOtherPixelOfEachLine) {
   }
 }
 
+// The grid is the pen's MoveTo/LineTo pairs, pixel for pixel, clipped to the bitmap.
+TEST_F(EffectsTest, DrawGridMatchesTheLinesOfItsPen) {
+  struct Case {
+    int cols, rows, cell, bmpW, bmpH;
+  };
+  const Case cases[] = {{16, 16, 8, 136, 136}, {5, 4, 3, 20, 16}, {7, 3, 5, 40, 20},
+                        {6, 6, 7, 30, 50},     {9, 2, 4, 36, 8},  {3, 3, 16, 48, 48}};
+  for (bool dotted : {true, false}) {
+    SetReservedColors(paint_test::kTrans, paint_test::kInvert, clWhite, dotted);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " cell " +
+                   std::to_string(c.cell) + (dotted ? " dotted" : " solid"));
+      auto grid = MakeBitmap(c.bmpW, c.bmpH, kBackground);
+      DrawGrid(grid->Canvas(), c.cols, c.rows, c.cell);
+      auto lines = MakeBitmap(c.bmpW, c.bmpH, kBackground);
+      TCanvas& canvas = lines->Canvas();
+      canvas.Pen().SetHandle(grid->Canvas().Pen().Handle());
+      if (!dotted) canvas.Pen().SetColor(kGrid);
+      for (int i = 0; i < c.cols; ++i) {
+        canvas.MoveTo(i * c.cell, 0);
+        canvas.LineTo(i * c.cell, c.rows * c.cell);
+      }
+      for (int i = 0; i < c.rows; ++i) {
+        canvas.MoveTo(0, i * c.cell);
+        canvas.LineTo(c.cols * c.cell, i * c.cell);
+      }
+      for (int y = 0; y < c.bmpH; ++y)
+        for (int x = 0; x < c.bmpW; ++x)
+          ASSERT_EQ(PixelAt(*grid, x, y), PixelAt(*lines, x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(EffectsTest, DrawGridLeavesItsPenOnTheCanvas) {
+  auto bmp = MakeBitmap(24, 24, kBackground);
+  TPen& pen = bmp->Canvas().Pen();
+  DrawGrid(bmp->Canvas(), 3, 3, 8);
+  ASSERT_TRUE(pen.Handle() != nullptr);
+  EXPECT_EQ(pen.Handle()->style & PS_STYLE_MASK, PS_ALTERNATE);
+  EXPECT_EQ(pen.Handle()->brush.lbColor, kGrid);
+  // The taken-over pen reads black, so a change of style makes a black pen.
+  EXPECT_EQ(pen.Color(), clBlack);
+
+  SetReservedColors(paint_test::kTrans, paint_test::kInvert, clWhite, false);
+  DrawGrid(bmp->Canvas(), 3, 3, 8);
+  EXPECT_TRUE(pen.Handle() == nullptr);
+  EXPECT_EQ(pen.Color(), kGrid);
+  EXPECT_EQ(pen.Style(), psSolid);
+  EXPECT_EQ(pen.Width(), 1);
+}
+
 // The 6 x 6 squares of the frame's handles, by their centres.
 bool InHandle(int x, int y, const std::vector<TPoint>& centres) {
   for (const TPoint& c : centres)
