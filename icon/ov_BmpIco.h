@@ -1,0 +1,128 @@
+// File half of ov_BmpIco: the .ico/.cur format, the records that hold the images as
+// stored, the bitmap-header arithmetic and the default colour tables of new images.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "gdi_types.h"
+
+constexpr int kMaxIconImages = 32;
+// Images with a larger side are refused when read.
+constexpr int kMaxIconSide = 1024;
+
+#pragma pack(push, 1)
+// Directory entry of an icon or cursor file.
+struct TIcoDirEntry {
+  BYTE bWidth;
+  BYTE bHeight;
+  BYTE bColorCount;
+  BYTE bReserved;
+  WORD wPlanes;    // hot-spot X in a cursor file
+  WORD wBitCount;  // hot-spot Y in a cursor file
+  DWORD dwBytesInRes;
+  DWORD dwImageOffset;
+};
+
+// Entry of an icon-group resource.
+struct TGroupIconEntry {
+  BYTE bWidth;
+  BYTE bHeight;
+  BYTE bColorCount;
+  BYTE bReserved;
+  WORD wPlanes;
+  WORD wBitCount;
+  DWORD dwBytesInRes;
+  WORD nID;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TIcoDirEntry) == 16, "TIcoDirEntry layout");
+static_assert(sizeof(TGroupIconEntry) == 14, "TGroupIconEntry layout");
+
+// One image as stored. Header, XorPixels and AndMask point into Data for a block that was
+// read, and into XorBlock/AndBlock for a new image.
+struct TIconImageRec {
+  DWORD Width = 0;
+  DWORD Height = 0;
+  DWORD BitCount = 0;
+  std::unique_ptr<BYTE[]> Data;
+  DWORD DataSize = 0;
+  BITMAPINFOHEADER* Header = nullptr;
+  BYTE* XorPixels = nullptr;
+  BYTE* AndMask = nullptr;
+  std::unique_ptr<BYTE[]> XorBlock;
+  std::unique_ptr<BYTE[]> AndBlock;
+  // The hot spot of a cursor file's entry; (0, 0) otherwise.
+  TPoint HotSpot;
+};
+
+struct TIconResource {
+  DWORD Reserved = 0;
+  char IcoFileName[256] = {};
+  char ModuleName[256] = {};
+  DWORD NumImages = 0;
+  TIconImageRec Images[kMaxIconImages];
+};
+using PIconResource = TIconResource*;
+
+// ---- texts --------------------------------------------------------------------------------
+
+// The reader's and the load guard's texts are the program's own.
+enum class TIconTextSet { English, Chinese };
+
+struct TIconTexts {
+  const char* OpenError;
+  const char* ReadError;
+  const char* SeekError;
+  const char* LoadedError;  // the document's load guard
+  const char* LoadedCaption;
+};
+
+void SetIconTextSet(TIconTextSet set);
+const TIconTexts& IconTexts();
+
+// ---- header arithmetic --------------------------------------------------------------------
+
+// Copies Count bytes; the blocks may overlap.
+void MoveBlock(void* Dst, const void* Src, std::size_t Count);
+// Bytes of a row of Bits bits, rounded up to a multiple of 4.
+int AlignedLineBytes(DWORD Bits);
+// Bytes of one row of the colour part.
+int XorLineBytes(const BITMAPINFOHEADER& Header);
+WORD ColorTableCount(const BITMAPINFOHEADER& Header);
+// 32 bits wide: a table of biClrUsed entries can exceed 64 KiB.
+DWORD ColorTableBytes(const BITMAPINFOHEADER& Header);
+// First byte of the colour part behind the header and its colour table.
+BYTE* PixelDataStart(BITMAPINFOHEADER* Header);
+const BYTE* PixelDataStart(const BITMAPINFOHEADER* Header);
+
+// A new zero-filled block of a 40-byte header and room for 256 colour entries, with the default
+// colour table of BitCount. Height is stored unchanged (twice the image height for a colour part).
+std::unique_ptr<BYTE[]> NewBitmapInfo(int Width, int Height, WORD BitCount);
+constexpr std::size_t kBitmapInfoBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+
+// Sets (Value) or clears the mask bit of pixel (X, Y), Y counted from the top.
+// False, with nothing changed, for a point outside the mask.
+bool SetMaskBit(BYTE* Mask, int Width, int Height, int X, int Y, bool Value);
+
+// ---- reading ------------------------------------------------------------------------------
+
+// Reads and checks the 6-byte header: the image count, or 0 for a file that is no icon or cursor.
+WORD ReadDirHeader(std::FILE* File);
+
+// Sets Header, Width, Height, BitCount, XorPixels and AndMask from Data. False when the block
+// does not hold a 40-byte header of a supported form with its colour table, colour part and
+// mask; the part pointers are then null.
+bool LinkImageParts(TIconImageRec& Rec);
+
+// Brings a block as found in a file or module into the form the document works with: a PNG
+// image becomes a 32-bit block with its mask, a V4 or V5 header the 40-byte form; then links the
+// parts. False for a block that cannot be used (bad header, parts outside the block, a side over
+// kMaxIconSide).
+bool PrepareImageBlock(TIconImageRec& Rec);
+
+// Reads a whole icon or cursor file into a new record, or null after showing why.
+std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);

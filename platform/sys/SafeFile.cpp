@@ -1,0 +1,119 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+mode_t CurrentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// The file a path names, through any symbolic link, so that a link keeps pointing at it.
+std::string ResolvedTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), buf))
+    return buf;
+  return path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TSafeFile::~TSafeFile() { Discard(); }
+
+bool TSafeFile::Open(const std::string& target) {
+  Discard();
+  failed_ = false;
+  if (target.empty() || target.back() == '/') return false;
+  target_ = ResolvedTarget(target);
+  std::string pattern = FolderOf(target_) + "/." + BaseOf(target_) + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  fd_ = fd;
+  temp_ = name.data();
+  // The new file takes the old one's permissions, or those a newly created file would get.
+  struct stat st;
+  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777)
+                                                        : (0666 & ~CurrentUmask());
+  if (::fchmod(fd_, mode) != 0) {
+    Discard();
+    return false;
+  }
+  buffer_.clear();
+  buffer_.reserve(kBufferBytes);
+  return true;
+}
+
+bool TSafeFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += std::size_t(n);
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+bool TSafeFile::Write(const void* data, std::size_t count) {
+  if (fd_ < 0 || failed_) return false;
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (count > 0) {
+    const std::size_t room = kBufferBytes - buffer_.size();
+    const std::size_t n = count < room ? count : room;
+    buffer_.insert(buffer_.end(), p, p + n);
+    p += n;
+    count -= n;
+    if (buffer_.size() == kBufferBytes && !Flush()) return false;
+  }
+  return true;
+}
+
+bool TSafeFile::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && Flush() && ::fsync(fd_) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+    temp_.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+void TSafeFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  buffer_.clear();
+}
