@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kSide = 256;
 
-void Put(TBitmap &bmp, int x, int y, int b, int g, int r) {
-  BYTE *p = bmp.ScanLine(y) + 3 * x;
+void Put(TBitmap& bmp, int x, int y, int b, int g, int r) {
+  BYTE* p = bmp.ScanLine(y) + 3 * x;
   p[0] = BYTE(std::clamp(b, 0, 255));
   p[1] = BYTE(std::clamp(g, 0, 255));
   p[2] = BYTE(std::clamp(r, 0, 255));
@@ -26,27 +26,23 @@ std::unique_ptr<TBitmap> NewPicture() {
   return bmp;
 }
 
-// Every 15-bit key exactly twice, in shuffled places: all counts tie, so the
-// palette is the 256 lowest keys in one corner of the colour cube, the hardest
-// case for the nearest search.
+// Every 15-bit key exactly twice, in shuffled places: all counts tie, so the palette is the 256
+// lowest keys in one corner of the colour cube, the hardest case for the nearest search.
 std::unique_ptr<TBitmap> AllKeysTwice() {
   std::vector<int> keys(kSide * kSide);
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = int(i % 32768);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = int(i % 32768);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(1));
   auto bmp = NewPicture();
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const int k = keys[std::size_t(y * kSide + x)];
-      Put(*bmp, x, y, ((k >> 10) & 31) * 8 + 3, ((k >> 5) & 31) * 8 + 5,
-          (k & 31) * 8 + 1);
+      Put(*bmp, x, y, ((k >> 10) & 31) * 8 + 3, ((k >> 5) & 31) * 8 + 5, (k & 31) * 8 + 1);
     }
   }
   return bmp;
 }
 
-// A photo-like picture: smooth gradients with noise, uneven counts over
-// thousands of keys.
+// A photo-like picture: smooth gradients with noise, uneven counts over thousands of keys.
 std::unique_ptr<TBitmap> GradientWithNoise() {
   std::mt19937 rng(2);
   std::uniform_int_distribution<int> noise(-20, 20);
@@ -57,9 +53,8 @@ std::unique_ptr<TBitmap> GradientWithNoise() {
   return bmp;
 }
 
-template <std::unique_ptr<TBitmap> (*Picture)(),
-          bool (*Reduce)(TBitmap &, void *, BYTE *)>
-void BM_Reduce(benchmark::State &state) {
+template <std::unique_ptr<TBitmap> (*Picture)(), bool (*Reduce)(TBitmap&, void*, BYTE*)>
+void BM_Reduce(benchmark::State& state) {
   auto bmp = Picture();
   std::vector<bool> seen(32768);
   for (int y = 0; y < kSide; ++y) {
@@ -94,4 +89,4 @@ BENCHMARK(BM_Reduce<GradientWithNoise, ReduceTo256ColorsLiteral>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-} // namespace
+}  // namespace
