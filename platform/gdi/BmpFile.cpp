@@ -213,7 +213,8 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
   HBITMAP dib = NewDibSection(width, height, bits);
   if (!dib) return Fail(error, "the picture is too large");
   if (bits <= 8) dib->colors = ReadColorTable(data, size, h, pixelStart);
-  const std::size_t copyBytes = std::size_t(std::min<std::int64_t>(fileStride, dib->stride));
+  // Only the pixel bytes: row padding of the file may hold anything, ours stays zero.
+  const std::size_t copyBytes = std::size_t((std::int64_t(width) * bits + 7) / 8);
   for (int y = 0; y < height; ++y) {
     // File row 0 is the bottom row unless the picture is stored top-down.
     const BYTE* in = data + pixelStart + std::size_t(fileStride) * std::size_t(y);
