@@ -180,10 +180,18 @@ void SprayPoint(int CX, int CY, int R, TPoint& P) {
   const int dx = int(std::trunc(std::cos(a) * d));
   const int dy = int(std::trunc(std::sin(a) * d));
   switch (q) {
-    case 1: P = Point(CX - dx, CY - dy); break;
-    case 2: P = Point(CX - dx, CY + dy); break;
-    case 3: P = Point(CX + dx, CY - dy); break;
-    default: P = Point(CX + dx, CY + dy); break;
+    case 1:
+      P = Point(CX - dx, CY - dy);
+      break;
+    case 2:
+      P = Point(CX - dx, CY + dy);
+      break;
+    case 3:
+      P = Point(CX + dx, CY - dy);
+      break;
+    default:
+      P = Point(CX + dx, CY + dy);
+      break;
   }
 }
 

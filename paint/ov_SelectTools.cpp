@@ -49,15 +49,14 @@ void SizeSelection(TBitmap& sel, int w, int h) {
 void TakeSnapshot(TZmPaint& tool) {
   tool.ZoomBmp->SetSize(tool.Width * tool.Zoom, tool.Height * tool.Zoom);
   tool.SnapBmp->SetSize(tool.Width, tool.Height);
-  BitBlt(tool.SnapBmp->Canvas().Handle(), 0, 0, tool.Width, tool.Height,
-         tool.ImageCanvas->Handle(), 0, 0, SRCCOPY);
+  BitBlt(tool.SnapBmp->Canvas().Handle(), 0, 0, tool.Width, tool.Height, tool.ImageCanvas->Handle(),
+         0, 0, SRCCOPY);
 }
 
 void ShowZoom(TZmPaint& tool) {
   const int zw = tool.Width * tool.Zoom;
   const int zh = tool.Height * tool.Zoom;
-  BitBlt(tool.ViewCanvas->Handle(), 0, 0, zw, zh, tool.ZoomBmp->Canvas().Handle(), 0, 0,
-         SRCCOPY);
+  BitBlt(tool.ViewCanvas->Handle(), 0, 0, zw, zh, tool.ZoomBmp->Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 void StretchSnapshot(TZmPaint& tool) {

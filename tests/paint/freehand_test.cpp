@@ -116,12 +116,9 @@ TEST_F(FreehandTest, OpacityRuleOfSetValue) {
     int expected;
   };
   const Case cases[] = {
-      {"pencil, plain colour", 40, clBlack, 40},
-      {"pencil, TransColor", 40, kTrans, 100},
-      {"brush, TransColor", 40, kTrans, 100},
-      {"fill, TransColor", 40, kTrans, 40},
-      {"spray, TransColor", 40, kTrans, 40},
-      {"eraser", 40, clBlack, 100},
+      {"pencil, plain colour", 40, clBlack, 40}, {"pencil, TransColor", 40, kTrans, 100},
+      {"brush, TransColor", 40, kTrans, 100},    {"fill, TransColor", 40, kTrans, 40},
+      {"spray, TransColor", 40, kTrans, 40},     {"eraser", 40, clBlack, 100},
   };
   MakeImage(4, 4, 1, kGrey);
   for (const Case& c : cases) {
@@ -146,9 +143,9 @@ TEST_F(FreehandTest, PointListFullIgnoresFurtherPositionsButStillCommits) {
   // A stroke that has used all but the last place, all of it on (1, 1).
   for (int i = 1; i < kStrokePoints - 1; ++i) pencil->Points[std::size_t(i)] = Point(1, 1);
   pencil->LastIndex = kStrokePoints - 2;
-  pencil->OnMouseMove(0, 1, 10);  // takes the last place
+  pencil->OnMouseMove(0, 1, 10);   // takes the last place
   pencil->OnMouseMove(0, 14, 10);  // dropped
-  pencil->OnMouseUp(0, 14, 14);   // dropped; the stroke so far is committed
+  pencil->OnMouseUp(0, 14, 14);    // dropped; the stroke so far is committed
   EXPECT_EQ(pencil->LastIndex, kStrokePoints - 1);
   EXPECT_EQ(pencil->Points.back(), Point(1, 10));
   EXPECT_EQ(Image(1, 5), clBlack);
@@ -192,8 +189,8 @@ TEST_F(FreehandTest, BrushRingsFadeOutwardsAroundAnOpaqueCore) {
   // the middle one 0.8, the core all of it.
   const TColor outer = MixColor(MixColor(clBlack, kGrey, 80), kGrey, 80);
   const TColor middle = MixColor(clBlack, kGrey, 80);
-  const std::vector<TColor> expected = {kGrey,  kGrey,   outer,   middle, clBlack, clBlack,
-                                        clBlack, middle, outer,   kGrey,  kGrey};
+  const std::vector<TColor> expected = {kGrey,   kGrey,  outer, middle, clBlack, clBlack,
+                                        clBlack, middle, outer, kGrey,  kGrey};
   EXPECT_EQ(BrushColumn(clBlack, 100, 3, 2), expected);
 }
 
@@ -249,9 +246,12 @@ const char* const kFillMap[] = {
 
 TColor MapColor(int x, int y) {
   switch (kFillMap[y][x]) {
-    case 'W': return clBlack;
-    case 'o': return RGB(200, 200, 201);
-    default: return kGrey;
+    case 'W':
+      return clBlack;
+    case 'o':
+      return RGB(200, 200, 201);
+    default:
+      return kGrey;
   }
 }
 

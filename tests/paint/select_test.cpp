@@ -19,9 +19,7 @@ TColor Distinct(int x, int y) { return RGB(10 + x * 7, 10 + y * 7, 90); }
 class SelectTest : public PaintFixture {
  protected:
   // A test may change the transparent colour; the tests after it expect the usual one.
-  void TearDown() override {
-    SetReservedColors(kTrans, paint_test::kInvert, clWhite, true);
-  }
+  void TearDown() override { SetReservedColors(kTrans, paint_test::kInvert, clWhite, true); }
   void MakeDistinctImage(int w, int h, int zoom) {
     MakeImage(w, h, zoom);
     for (int y = 0; y < h; ++y)
@@ -55,12 +53,12 @@ TEST(HitTestSelectionTest, CodesOfPointsAroundARectangle) {
   const TRect r = Rect(80, 40, 160, 120);
   const TRect pixel = Rect(0, 0, 8, 8);  // one image pixel at zoom 8
   const Case cases[] = {
-      {r, 82, 43, kHitTopLeft},     {r, 120, 41, kHitTop},       {r, 100, 41, kHitInside},
-      {r, 164, 80, kHitRight},      {r, 165, 80, kHitOutside},   {r, 75, 35, kHitInside},
-      {r, 164, 124, kHitBottomRight}, {r, 76, 118, kHitBottomLeft}, {r, 158, 38, kHitTopRight},
-      {r, 120, 117, kHitBottom},    {r, 84, 80, kHitLeft},       {r, 74, 80, kHitOutside},
-      {r, 120, 125, kHitOutside},   {pixel, 4, 0, kHitTopLeft},  {pixel, 5, 4, kHitTopRight},
-      {pixel, 4, 8, kHitBottomLeft}, {pixel, 5, 8, kHitBottomRight},
+      {r, 82, 43, kHitTopLeft},       {r, 120, 41, kHitTop},          {r, 100, 41, kHitInside},
+      {r, 164, 80, kHitRight},        {r, 165, 80, kHitOutside},      {r, 75, 35, kHitInside},
+      {r, 164, 124, kHitBottomRight}, {r, 76, 118, kHitBottomLeft},   {r, 158, 38, kHitTopRight},
+      {r, 120, 117, kHitBottom},      {r, 84, 80, kHitLeft},          {r, 74, 80, kHitOutside},
+      {r, 120, 125, kHitOutside},     {pixel, 4, 0, kHitTopLeft},     {pixel, 5, 4, kHitTopRight},
+      {pixel, 4, 8, kHitBottomLeft},  {pixel, 5, 8, kHitBottomRight},
   };
   for (const Case& c : cases)
     EXPECT_EQ(HitTestSelection(c.r, c.x, c.y), c.code) << c.x << "," << c.y;
@@ -136,26 +134,54 @@ struct DragCase {
 // A 10 x 10 selection at (5, 5) on a 32 x 32 image, dragged by a handle or its body.
 TEST_F(SelectTest, MoveScaleFollowsThePointerOnlyThreePixelsInsideTheOppositeSide) {
   const DragCase cases[] = {
-      {"right handle", 8, 118, 80, kHitRight,
+      {"right handle",
+       8,
+       118,
+       80,
+       kHitRight,
        {{20, 10, 16, 10, 5, 5}, {7, 10, 16, 10, 5, 5}, {8, 10, 4, 10, 5, 5}}},
-      {"right handle, a refused move then one that passes", 8, 118, 80, kHitRight,
+      {"right handle, a refused move then one that passes",
+       8,
+       118,
+       80,
+       kHitRight,
        {{20, 10, 16, 10, 5, 5}, {6, 10, 16, 10, 5, 5}, {9, 10, 5, 10, 5, 5}}},
-      {"left handle", 8, 42, 80, kHitLeft,
+      {"left handle",
+       8,
+       42,
+       80,
+       kHitLeft,
        {{2, 10, 13, 10, 2, 5}, {13, 10, 13, 10, 2, 5}, {12, 10, 3, 10, 12, 5}}},
       {"top handle", 8, 80, 42, kHitTop, {{10, 1, 10, 14, 5, 1}, {10, 12, 10, 3, 5, 12}}},
-      {"bottom handle", 8, 80, 118, kHitBottom,
+      {"bottom handle",
+       8,
+       80,
+       118,
+       kHitBottom,
        {{10, 20, 10, 16, 5, 5}, {10, 7, 10, 16, 5, 5}, {10, 8, 10, 4, 5, 5}}},
       {"top-left corner", 8, 41, 41, kHitTopLeft, {{3, 4, 12, 11, 3, 4}, {4, 12, 11, 3, 4, 12}}},
-      {"bottom-right corner", 8, 119, 119, kHitBottomRight,
+      {"bottom-right corner",
+       8,
+       119,
+       119,
+       kHitBottomRight,
        {{20, 18, 16, 14, 5, 5}, {20, 7, 16, 14, 5, 5}}},
       {"bottom-left corner", 8, 41, 119, kHitBottomLeft, {{3, 16, 12, 12, 3, 5}}},
       {"top-right corner", 8, 119, 41, kHitTopRight, {{17, 2, 13, 13, 5, 2}}},
       {"body", 8, 64, 64, kHitInside, {{5, 6, 10, 10, 2, 3}, {-20, -20, 10, 10, -23, -23}}},
       // At zoom 1 a press 4 pixels beyond the edge takes the handle; the selection still
       // keeps at least one pixel.
-      {"zoom 1, far right handle", 1, 19, 10, kHitRight,
+      {"zoom 1, far right handle",
+       1,
+       19,
+       10,
+       kHitRight,
        {{8, 10, 10, 10, 5, 5}, {9, 10, 10, 10, 5, 5}, {10, 10, 1, 10, 5, 5}}},
-      {"zoom 1, far bottom handle", 1, 10, 19, kHitBottom,
+      {"zoom 1, far bottom handle",
+       1,
+       10,
+       19,
+       kHitBottom,
        {{10, 8, 10, 10, 5, 5}, {10, 10, 10, 1, 5, 5}}},
   };
   for (const DragCase& c : cases) {
@@ -245,7 +271,7 @@ TEST_F(SelectTest, ResizesOfOneDragStartFromItsPressAndLaterDragsFromTheResult) 
   twice.Assign(*orig);
   drag(viaWide, {30, 14});  // 6 wide, to 30 and back to 14
   drag(straight, {14});
-  drag(twice, {3});  // squeezed to 3 in one drag ...
+  drag(twice, {3});   // squeezed to 3 in one drag ...
   drag(twice, {14});  // ... and widened in the next
   ASSERT_EQ(viaWide.Width(), 14);
   ASSERT_EQ(straight.Width(), 14);
@@ -339,8 +365,8 @@ TEST_F(SelectTest, RectangleRubberBandLeavesOnlyTheNewestOutline) {
   tool->OnMouseMove(0, 6, 8);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      const bool onBand = (x >= 8 && x < 24 && y >= 8 && y < 32) &&
-                          (x == 8 || x == 23 || y == 8 || y == 31);
+      const bool onBand =
+          (x >= 8 && x < 24 && y >= 8 && y < 32) && (x == 8 || x == 23 || y == 8 || y == 31);
       if (!onBand) {
         EXPECT_EQ(View(x, y), before[std::size_t(y * 64 + x)]) << x << "," << y;
       }

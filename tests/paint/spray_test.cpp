@@ -172,8 +172,7 @@ TEST_F(SprayTest, MoveRestartsTheSeriesInsideTheRunningLoop) {
   EXPECT_EQ(host.maxDepth, 1);
   ASSERT_EQ(bursts.size(), 4u);
   // The new series' first burst comes at once, without a pause of its own.
-  const std::vector<std::int64_t> times = {kPress + 110, kPress + 220, kPress + 330,
-                                           kPress + 440};
+  const std::vector<std::int64_t> times = {kPress + 110, kPress + 220, kPress + 330, kPress + 440};
   EXPECT_EQ(host.pumpTimes, times);
   EXPECT_EQ(host.pauses, std::vector<int>(4, 110));
   // Dots of the new series lie around the new point; the old ones are still there.
