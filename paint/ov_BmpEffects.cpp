@@ -213,8 +213,8 @@ void DrawSelFrame(TCanvas& Canvas, const TRect& R) {
   Canvas.Pen().SetStyle(psSolid);
   const int hw = (R.Right - R.Left) / 2, hh = (R.Bottom - R.Top) / 2;
   const TPoint handles[8] = {
-      {R.Left, R.Top},         {R.Left, R.Top + hh},  {R.Left, R.Bottom},  {R.Left + hw, R.Bottom},
-      {R.Right, R.Bottom},     {R.Right, R.Top + hh}, {R.Right, R.Top},    {R.Left + hw, R.Top},
+      {R.Left, R.Top},     {R.Left, R.Top + hh},  {R.Left, R.Bottom}, {R.Left + hw, R.Bottom},
+      {R.Right, R.Bottom}, {R.Right, R.Top + hh}, {R.Right, R.Top},   {R.Left + hw, R.Top},
   };
   for (const TPoint& p : handles) Canvas.Rectangle(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
 }

@@ -55,8 +55,8 @@ void TZmPaint::BeginDrawState() {
 }
 
 bool TZmPaint::StrokeBegun() const {
-  return SnapBmp->Width() == Width && SnapBmp->Height() == Height &&
-         WorkBmp->Width() == Width && WorkBmp->Height() == Height;
+  return SnapBmp->Width() == Width && SnapBmp->Height() == Height && WorkBmp->Width() == Width &&
+         WorkBmp->Height() == Height;
 }
 
 void TZmPaint::EndDrawState() {

@@ -148,8 +148,7 @@ void TZmRoundRect::SetValue(TColor color, int p2, int p3, int p4, int p5, int p6
 
 void TZmRoundRect::OnMouseMove(TShiftState shift, int x, int y) {
   const TRect box = PrepareFigure(shift, x, y);
-  WorkBmp->Canvas().RoundRect(box.Left, box.Top, box.Right, box.Bottom, CornerWidth,
-                              CornerHeight);
+  WorkBmp->Canvas().RoundRect(box.Left, box.Top, box.Right, box.Bottom, CornerWidth, CornerHeight);
   EndDrawState();
 }
 

@@ -132,15 +132,15 @@ TEST_F(EffectsTest, CheckShiftStateKeepsToTheDiagonalThroughTheStart) {
     int curX, curY;
   };
   const Case cases[] = {
-      {0, 15, 8, 15, 8},              // no Shift: the pointer
-      {ssAlt, 3, 4, 3, 4},            // Alt alone is no constraint
-      {ssShift, 15, 8, 15, 5},        // right and up
-      {ssShift, 13, 14, 13, 13},      // right and down
-      {ssShift, 4, 20, 4, 16},        // left and down
-      {ssShift, 6, 7, 6, 6},          // left and up
+      {0, 15, 8, 15, 8},          // no Shift: the pointer
+      {ssAlt, 3, 4, 3, 4},        // Alt alone is no constraint
+      {ssShift, 15, 8, 15, 5},    // right and up
+      {ssShift, 13, 14, 13, 13},  // right and down
+      {ssShift, 4, 20, 4, 16},    // left and down
+      {ssShift, 6, 7, 6, 6},      // left and up
       {ssShift | ssAlt, 12, 30, 12, 12},
-      {ssShift, 10, 25, -1, -1},      // start column: keeps the last point
-      {ssShift, 30, 10, -1, -1},      // start row
+      {ssShift, 10, 25, -1, -1},  // start column: keeps the last point
+      {ssShift, 30, 10, -1, -1},  // start row
   };
   auto tool = MakeTool<Probe>();
   for (const Case& c : cases) {
@@ -286,7 +286,7 @@ bool InHandle(int x, int y, const std::vector<TPoint>& centres) {
 void ExpectSelFrame(const TBitmap& bmp, const TRect& r, TColor pen) {
   const int hw = r.Width() / 2, hh = r.Height() / 2;
   const std::vector<TPoint> centres = {
-      {r.Left, r.Top},   {r.Left, r.Top + hh},  {r.Left, r.Bottom}, {r.Left + hw, r.Bottom},
+      {r.Left, r.Top},     {r.Left, r.Top + hh},  {r.Left, r.Bottom}, {r.Left + hw, r.Bottom},
       {r.Right, r.Bottom}, {r.Right, r.Top + hh}, {r.Right, r.Top},   {r.Left + hw, r.Top}};
   for (const TPoint& c : centres)
     for (int y = c.Y - 3; y < c.Y + 3; ++y)

@@ -74,7 +74,10 @@ TEST_F(RotateTest, TurnsAndFlipsUndoThemselves) {
       {"FlipHorizontal twice", [](TBitmap& b) { FlipHorizontal(b), FlipHorizontal(b); }},
       {"FlipVertical twice", [](TBitmap& b) { FlipVertical(b), FlipVertical(b); }},
       {"Rotate90 then Rotate270", [](TBitmap& b) { Rotate90(b), Rotate270(b); }},
-      {"Rotate90 four times", [](TBitmap& b) { for (int i = 0; i < 4; ++i) Rotate90(b); }},
+      {"Rotate90 four times",
+       [](TBitmap& b) {
+         for (int i = 0; i < 4; ++i) Rotate90(b);
+       }},
       {"RotateBitmap 0", [](TBitmap& b) { RotateBitmap(b, 0); }},
       {"RotateBitmap 360", [](TBitmap& b) { RotateBitmap(b, 360); }},
       {"RotateBitmap 720", [](TBitmap& b) { RotateBitmap(b, 720); }},
@@ -92,12 +95,9 @@ TEST_F(RotateTest, RotateBitmapBoxSizes) {
     int newW, newH;
   };
   const Case cases[] = {
-      {32, 32, 45, 44, 45},
-      {48, 48, 1, 47, 48},  // 48 cos 1 degree is 47.99: a column drops
-      {16, 16, 135, 22, 22},
-      {10, 4, 100, 4, 10},
-      {10, 4, 10, 9, 5},
-      {16, 16, 359, 15, 16},  // a quarter turn left, then 89 degrees
+      {32, 32, 45, 44, 45},  {48, 48, 1, 47, 48},  // 48 cos 1 degree is 47.99: a column drops
+      {16, 16, 135, 22, 22}, {10, 4, 100, 4, 10},
+      {10, 4, 10, 9, 5},     {16, 16, 359, 15, 16},  // a quarter turn left, then 89 degrees
   };
   for (const Case& c : cases) {
     auto bmp = Numbered(c.w, c.h);

@@ -55,8 +55,12 @@ TEST_F(ShapesTest, LineSetsBothEndPixelsAndIgnoresShiftAndAlt) {
     TPoint from, to;
     TShiftState shift;
   };
-  const Case cases[] = {{{2, 2}, {6, 4}, 0},       {{6, 4}, {2, 2}, 0},      {{3, 1}, {3, 9}, 0},
-                        {{9, 5}, {1, 5}, 0},       {{2, 2}, {6, 4}, ssShift}, {{2, 2}, {6, 4}, ssAlt},
+  const Case cases[] = {{{2, 2}, {6, 4}, 0},
+                        {{6, 4}, {2, 2}, 0},
+                        {{3, 1}, {3, 9}, 0},
+                        {{9, 5}, {1, 5}, 0},
+                        {{2, 2}, {6, 4}, ssShift},
+                        {{2, 2}, {6, 4}, ssAlt},
                         {{0, 0}, {31, 13}, ssShift | ssAlt}};
   for (const Case& c : cases) {
     MakeImage(32, 32, 4);
@@ -108,10 +112,14 @@ TEST_F(ShapesTest, RectangleBoxFollowsShiftAndAlt) {
       {"up and left", {10, 10}, {{{4, 6}, 0}}, {4, 6, 10, 10}},
       {"shift square", {10, 10}, {{{20, 14}, ssShift}}, {10, 10, 20, 20}},
       {"shift up and left", {10, 10}, {{{7, 1}, ssShift}}, {7, 7, 10, 10}},
-      {"shift on the start row keeps the box", {10, 10}, {{{20, 14}, ssShift}, {{25, 10}, ssShift}},
+      {"shift on the start row keeps the box",
+       {10, 10},
+       {{{20, 14}, ssShift}, {{25, 10}, ssShift}},
        {10, 10, 20, 20}},
-      {"shift on the start column keeps the box", {10, 10},
-       {{{20, 14}, ssShift}, {{10, 3}, ssShift}}, {10, 10, 20, 20}},
+      {"shift on the start column keeps the box",
+       {10, 10},
+       {{{20, 14}, ssShift}, {{10, 3}, ssShift}},
+       {10, 10, 20, 20}},
       {"alt centre", {10, 10}, {{{14, 13}, ssAlt}}, {6, 7, 14, 13}},
       {"shift and alt", {10, 10}, {{{13, 15}, ssShift | ssAlt}}, {7, 7, 13, 13}},
   };
