@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "RecordingMessages.h"
+#include "ico_fixture.h"
+#include "ov_BmpIco.h"
+
+using namespace icofix;
+
+namespace {
+
+BITMAPINFOHEADER Header(int w, int h, int bits, DWORD clrUsed = 0) {
+  BITMAPINFOHEADER hd{};
+  hd.biSize = 40;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biPlanes = 1;
+  hd.biBitCount = WORD(bits);
+  hd.biClrUsed = clrUsed;
+  return hd;
+}
+
+RGBQUAD EntryOf(const BYTE* info, int i) {
+  RGBQUAD q;
+  std::memcpy(&q, info + 40 + 4 * i, 4);
+  return q;
+}
+
+bool Same(const RGBQUAD& q, int r, int g, int b) {
+  return q.rgbRed == r && q.rgbGreen == g && q.rgbBlue == b && q.rgbReserved == 0;
+}
+
+}  // namespace
+
+TEST(HeaderArithmetic, LineBytes) {
+  const struct {
+    DWORD bits;
+    int bytes;
+  } cases[] = {{0, 0}, {1, 4}, {32, 4}, {33, 8}, {64, 8}, {16 * 4, 8}, {48 * 24, 144}};
+  for (const auto& c : cases) EXPECT_EQ(AlignedLineBytes(c.bits), c.bytes) << c.bits;
+
+  EXPECT_EQ(XorLineBytes(Header(16, 32, 4)), 8);
+  EXPECT_EQ(XorLineBytes(Header(48, 96, 24)), 144);
+  EXPECT_EQ(XorLineBytes(Header(10, 20, 8)), 12);
+  EXPECT_EQ(XorLineBytes(Header(16, 32, 1)), 4);
+}
+
+TEST(HeaderArithmetic, ColorTables) {
+  const struct {
+    int bits;
+    DWORD clrUsed;
+    WORD count;
+  } cases[] = {{1, 0, 2},   {4, 0, 16},  {8, 0, 256},      {16, 0, 0},     {24, 0, 0},
+               {32, 0, 0},  {4, 3, 3},   {24, 5, 5},       {8, 0x10010, 16}};
+  for (const auto& c : cases) {
+    const BITMAPINFOHEADER h = Header(16, 32, c.bits, c.clrUsed);
+    EXPECT_EQ(ColorTableCount(h), c.count) << c.bits << "/" << c.clrUsed;
+    EXPECT_EQ(ColorTableBytes(h), 4u * c.count);
+  }
+  BITMAPINFOHEADER big = Header(16, 32, 8, 20000);
+  EXPECT_EQ(ColorTableBytes(big), 80000u);  // past what 16 bits hold
+
+  BYTE block[40 + 64] = {};
+  BITMAPINFOHEADER h = Header(16, 32, 4);
+  std::memcpy(block, &h, sizeof h);
+  EXPECT_EQ(PixelDataStart(reinterpret_cast<BITMAPINFOHEADER*>(block)), block + 40 + 64);
+}
+
+TEST(HeaderArithmetic, MoveBlockCopiesOverlapping) {
+  BYTE b[6] = {1, 2, 3, 4, 5, 6};
+  MoveBlock(b + 1, b, 4);
+  const BYTE want[6] = {1, 1, 2, 3, 4, 6};
+  EXPECT_EQ(0, std::memcmp(b, want, 6));
+}
+
+TEST(SetMaskBit, ByteAndBitOfAPixel) {
+  // 16 x 16: rows of 4 bytes, stored bottom-up.
+  const struct {
+    int x, y;
+    std::size_t byte;
+    BYTE bit;
+  } cases[] = {{0, 0, 60, 0x80}, {9, 15, 1, 0x40}, {15, 0, 61, 0x01}, {7, 8, 28, 0x01}};
+  for (const auto& c : cases) {
+    BYTE mask[64] = {};
+    EXPECT_TRUE(SetMaskBit(mask, 16, 16, c.x, c.y, true));
+    for (std::size_t i = 0; i < 64; ++i)
+      EXPECT_EQ(mask[i], i == c.byte ? c.bit : 0) << c.x << "," << c.y << " byte " << i;
+    std::memset(mask, 0xFF, sizeof mask);
+    EXPECT_TRUE(SetMaskBit(mask, 16, 16, c.x, c.y, false));
+    EXPECT_EQ(mask[c.byte], BYTE(~c.bit));
+  }
+}
+
+TEST(SetMaskBit, PointOutsideChangesNothing) {
+  BYTE mask[64] = {};
+  const int points[][2] = {{16, 0}, {0, 16}, {-1, 0}, {0, -1}};
+  for (const auto& p : points) EXPECT_FALSE(SetMaskBit(mask, 16, 16, p[0], p[1], true));
+  for (BYTE b : mask) EXPECT_EQ(b, 0);
+}
+
+TEST(NewBitmapInfo, HeaderFields) {
+  const auto info = NewBitmapInfo(48, 96, 24);
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, info.get(), sizeof h);
+  EXPECT_EQ(h.biSize, 40u);
+  EXPECT_EQ(h.biWidth, 48);
+  EXPECT_EQ(h.biHeight, 96);
+  EXPECT_EQ(h.biPlanes, 1);
+  EXPECT_EQ(h.biBitCount, 24);
+  EXPECT_EQ(h.biCompression, 0u);
+  EXPECT_EQ(h.biSizeImage, 0u);
+  EXPECT_EQ(h.biClrUsed, 0u);
+  for (std::size_t i = 40; i < kBitmapInfoBytes; ++i) ASSERT_EQ(info[i], 0) << i;
+}
+
+TEST(NewBitmapInfo, DefaultColorTables) {
+  const auto one = NewBitmapInfo(16, 16, 1);
+  EXPECT_TRUE(Same(EntryOf(one.get(), 0), 0, 0, 0));
+  EXPECT_TRUE(Same(EntryOf(one.get(), 1), 255, 255, 255));
+
+  const int four[16][3] = {{0, 0, 0},     {255, 255, 255}, {132, 130, 132}, {198, 195, 198},
+                           {132, 0, 0},   {255, 0, 0},     {132, 130, 0},   {255, 255, 0},
+                           {0, 255, 0},   {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
+                           {0, 0, 132},   {0, 0, 255},     {132, 0, 132},   {255, 0, 255}};
+  const auto info4 = NewBitmapInfo(16, 16, 4);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_TRUE(Same(EntryOf(info4.get(), i), four[i][0], four[i][1], four[i][2])) << i;
+
+  const auto info8 = NewBitmapInfo(16, 16, 8);
+  for (int i = 0; i <= 32; ++i) {
+    const int g = (8 * i) % 256;
+    EXPECT_TRUE(Same(EntryOf(info8.get(), i), g, g, g)) << i;
+  }
+  EXPECT_TRUE(Same(EntryOf(info8.get(), 32), 0, 0, 0));
+  EXPECT_TRUE(Same(EntryOf(info8.get(), 33 + 36 * 1 + 6 * 2 + 3), 51, 102, 153));
+  EXPECT_TRUE(Same(EntryOf(info8.get(), 33 + 5), 0, 0, 255));  // blue runs fastest
+  EXPECT_TRUE(Same(EntryOf(info8.get(), 248), 255, 255, 255));
+  for (int i = 249; i < 256; ++i) EXPECT_TRUE(Same(EntryOf(info8.get(), i), 0, 0, 0)) << i;
+}
+
+TEST(ReadDirHeader, CountOrZero) {
+  const struct {
+    Bytes bytes;
+    WORD count;
+  } cases[] = {
+      {{0, 0, 1, 0, 3, 0}, 3},  {{0, 0, 2, 0, 40, 0}, 40}, {{1, 0, 1, 0, 1, 0}, 0},
+      {{0, 0, 3, 0, 1, 0}, 0},  {{0, 0, 0, 0, 1, 0}, 0},   {{0, 0, 1, 0, 0, 0}, 0},
+      {{0, 0, 1, 0, 1}, 0},     {{}, 0},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteAll(dir.File("h"), c.bytes);
+    std::FILE* f = std::fopen(dir.File("h").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadDirHeader(f), c.count);
+    if (c.count) {
+      EXPECT_EQ(std::ftell(f), 6);
+    }
+    std::fclose(f);
+  }
+}
+
+// ---- ReadIcoFile ---------------------------------------------------------------------------
+
+class ReadIco : public ::testing::Test {
+ protected:
+  std::unique_ptr<TIconResource> Read(const Bytes& file) {
+    WriteAll(path, file);
+    return ReadIcoFile(path);
+  }
+  void TearDown() override { SetIconTextSet(TIconTextSet::English); }
+  TempDir dir;
+  std::string path = dir.File("t.ico");
+  RecordingMessages messages;
+};
+
+TEST_F(ReadIco, ImagesTakeTheirSizeFromTheirOwnHeaders) {
+  Image a{Block(16, 16, 4), 99, 3, 7, 5, 17};
+  Image b{Block(32, 32, 24), 0, 0, 0, 0, 0};
+  Image c{Block(48, 48, 8), 48, 48, 0, 1, 8};
+  const auto rec = Read(IcoFile({a, b, c}));
+  ASSERT_TRUE(rec);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(rec->NumImages, 3u);
+  EXPECT_STREQ(rec->IcoFileName, path.c_str());
+  EXPECT_STREQ(rec->ModuleName, "");
+  const struct {
+    DWORD w, h, bits;
+  } want[] = {{16, 16, 4}, {32, 32, 24}, {48, 48, 8}};
+  const Image* images[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    const TIconImageRec& r = rec->Images[i];
+    EXPECT_EQ(r.Width, want[i].w);
+    EXPECT_EQ(r.Height, want[i].h);
+    EXPECT_EQ(r.BitCount, want[i].bits);
+    ASSERT_EQ(r.DataSize, images[i]->block.size());
+    EXPECT_EQ(0, std::memcmp(r.Data.get(), images[i]->block.data(), r.DataSize));
+    EXPECT_EQ(reinterpret_cast<BYTE*>(r.Header), r.Data.get());
+    EXPECT_EQ(r.XorPixels, PixelDataStart(r.Header));
+    EXPECT_EQ(r.AndMask, r.XorPixels + XorLineBytes(*r.Header) * r.Height);
+    EXPECT_EQ(r.HotSpot, TPoint{});  // an icon file has no hot spots
+  }
+}
+
+TEST_F(ReadIco, FortyImagesAnnouncedGiveTheFirst32) {
+  std::vector<Image> images;
+  for (int i = 0; i < 32; ++i) images.push_back(Image{Block(16, 16, 4, -1, BYTE(i))});
+  // The header announces 40, but the file holds only 32 entries: the rest are never read.
+  Bytes file = IcoFile(images, 1, 40);
+  const auto rec = Read(file);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->NumImages, 32u);
+  EXPECT_EQ(rec->Images[31].XorPixels[0], 31);
+}
+
+TEST_F(ReadIco, BlocksInAnyOrderWithGaps) {
+  Bytes a = Block(16, 16, 8, -1, 10), b = Block(32, 32, 4, -1, 20);
+  Bytes file = IcoFile({Image{a}, Image{b}}, 1, -1, 13);
+  // Swap the two directory entries: the blocks now lie in the other order.
+  std::swap_ranges(file.begin() + 6, file.begin() + 22, file.begin() + 22);
+  const auto rec = Read(file);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Images[0].Width, 32u);
+  EXPECT_EQ(0, std::memcmp(rec->Images[0].Data.get(), b.data(), b.size()));
+  EXPECT_EQ(rec->Images[1].Width, 16u);
+  EXPECT_EQ(0, std::memcmp(rec->Images[1].Data.get(), a.data(), a.size()));
+}
+
+TEST_F(ReadIco, CursorEntriesGiveHotSpots) {
+  Image a{Block(32, 32, 1)};
+  a.planes = 5;
+  a.bitCount = 7;
+  auto rec = Read(IcoFile({a}, 2));
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Images[0].HotSpot, (TPoint{5, 7}));
+  rec = Read(IcoFile({a}, 1));
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Images[0].HotSpot, TPoint{});
+}
+
+TEST_F(ReadIco, NoIconFileGivesNullWithoutMessage) {
+  const Bytes good = IcoFile({Image{Block(16, 16, 4)}});
+  const std::function<void(Bytes&)> cases[] = {
+      [](Bytes& f) { f[0] = 1; },                  // reserved word
+      [](Bytes& f) { f[2] = 3; },                  // type
+      [](Bytes& f) { f[2] = 0; },                  // type 0
+      [](Bytes& f) { f[4] = 0; },                  // no images
+      [](Bytes& f) { f.resize(5); },               // shorter than the header
+      [](Bytes& f) { f.clear(); },
+  };
+  for (const auto& change : cases) {
+    Bytes f = good;
+    change(f);
+    EXPECT_FALSE(Read(f));
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ReadIco, BadBlocksAreRefusedWithTheReadError) {
+  const Bytes good = IcoFile({Image{Block(16, 16, 4)}});
+  const std::size_t h = 22;  // the block's header
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> change;
+  } cases[] = {
+      {"directory cut short", [](Bytes& f) { f.resize(14); }},
+      {"block past the end", [](Bytes& f) { f.resize(f.size() - 1); }},
+      {"offset past the end", [](Bytes& f) { Put32(f, 18, 100000); }},
+      {"huge size", [](Bytes& f) { Put32(f, 14, 0xFFFFFFF9u); }},
+      {"empty block", [](Bytes& f) { Put32(f, 14, 0); }},
+      {"mask cut short", [](Bytes& f) { Put32(f, 14, Get32(f, 14) - 4); }},
+      {"colour table past the block", [=](Bytes& f) { Put32(f, h + 32, 200); }},
+      {"width over 1024", [=](Bytes& f) { Put32(f, h + 4, 1025); }},
+      {"height over 1024", [=](Bytes& f) { Put32(f, h + 8, 2 * 1025); }},
+      {"65535 x 65535", [=](Bytes& f) { Put32(f, h + 4, 65535), Put32(f, h + 8, 65535); }},
+      {"width 0", [=](Bytes& f) { Put32(f, h + 4, 0); }},
+      {"height 1 (no image row)", [=](Bytes& f) { Put32(f, h + 8, 1); }},
+      {"top-down", [=](Bytes& f) { Put32(f, h + 8, std::uint32_t(-32)); }},
+      {"two planes", [=](Bytes& f) { Put16(f, h + 12, 2); }},
+      {"3 bits", [=](Bytes& f) { Put16(f, h + 14, 3); }},
+      {"RLE4", [=](Bytes& f) { Put32(f, h + 16, BI_RLE4); }},
+      {"core header", [=](Bytes& f) { Put32(f, h, 12); }},
+      {"header size 64", [=](Bytes& f) { Put32(f, h, 64); }},
+  };
+  for (const auto& c : cases) {
+    Bytes f = good;
+    c.change(f);
+    messages.shown.clear();
+    EXPECT_FALSE(Read(f)) << c.what;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+    EXPECT_EQ(messages.shown[0].text, "Error Reading File") << c.what;
+    EXPECT_EQ(messages.shown[0].caption, path);
+    EXPECT_EQ(messages.shown[0].owner, nullptr);
+    EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
+  }
+}
+
+TEST_F(ReadIco, FileThatCannotBeOpened) {
+  EXPECT_FALSE(ReadIcoFile(dir.File("missing.ico")));
+  EXPECT_FALSE(ReadIcoFile(dir.path()));  // a folder
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].text, "Error Opening File for Reading");
+  EXPECT_EQ(messages.shown[0].caption, dir.File("missing.ico"));
+  EXPECT_EQ(messages.shown[1].caption, dir.path());
+}
+
+TEST_F(ReadIco, ChineseTexts) {
+  SetIconTextSet(TIconTextSet::Chinese);
+  EXPECT_FALSE(ReadIcoFile(dir.File("missing.ico")));
+  Bytes f = IcoFile({Image{Block(16, 16, 4)}});
+  f.resize(f.size() - 1);
+  EXPECT_FALSE(Read(f));
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].text, "读取时打开文件错误");
+  EXPECT_EQ(messages.shown[1].text, "错误读取文件");
+  EXPECT_STREQ(IconTexts().SeekError, "在文件中搜索错误");
+  EXPECT_STREQ(IconTexts().LoadedError, "这个图标资源已载入图标!");
+  EXPECT_STREQ(IconTexts().LoadedCaption, "错误");
+}
+
+TEST_F(ReadIco, LongFileNameIsCutTo255Bytes) {
+  std::string name = dir.path() + "/";
+  while (name.size() < 300) name += "d/";
+  // Only the record's copy is cut; the file itself is found by its whole name.
+  std::filesystem::create_directories(name);
+  path = name + "x.ico";
+  const auto rec = Read(IcoFile({Image{Block(16, 16, 4)}}));
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(std::strlen(rec->IcoFileName), 255u);
+  EXPECT_EQ(std::string(rec->IcoFileName), path.substr(0, 255));
+}
+
+// ---- blocks in other forms ------------------------------------------------------------------
+
+TEST_F(ReadIco, PngBlockBecomesA32BitImageWithItsMask) {
+  // 3 x 2, top row first: opaque red, transparent green, half-transparent blue; then grey,
+  // transparent white, opaque black.
+  const std::vector<std::uint32_t> rgba = {0xFF0000FF, 0x00FF0000, 0x0000FF80,
+                                           0x808080FF, 0xFFFFFF00, 0x000000FF};
+  const Bytes png = Png(3, 2, rgba);
+  ASSERT_FALSE(png.empty());
+  const auto rec = Read(IcoFile({Image{png}}));
+  ASSERT_TRUE(rec);
+  const TIconImageRec& r = rec->Images[0];
+  EXPECT_EQ(r.Width, 3u);
+  EXPECT_EQ(r.Height, 2u);
+  EXPECT_EQ(r.BitCount, 32u);
+  EXPECT_EQ(r.Header->biSize, 40u);
+  EXPECT_EQ(r.Header->biHeight, 4);
+  EXPECT_EQ(r.Header->biCompression, BI_RGB);
+  EXPECT_EQ(r.DataSize, 40u + 24 + 8);
+  // Bottom row first, BGRA; a pixel of alpha 0 is black under a set mask bit.
+  const BYTE pixels[24] = {128, 128, 128, 255, 0, 0, 0, 0, 0, 0, 0, 255,
+                           0,   0,   255, 255, 0, 0, 0, 0, 255, 0, 0, 128};
+  EXPECT_EQ(0, std::memcmp(r.XorPixels, pixels, 24));
+  const BYTE mask[8] = {0x40, 0, 0, 0, 0x40, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(r.AndMask, mask, 8));
+}
+
+TEST_F(ReadIco, UnusablePngBlocksAreRefused) {
+  const Bytes wide = Png(1025, 1, std::vector<std::uint32_t>(1025, 0xFFFFFFFF));
+  Bytes cut = Png(16, 16, std::vector<std::uint32_t>(256, 0x112233FF));
+  cut.resize(cut.size() / 2);
+  for (const Bytes& png : {wide, cut}) {
+    messages.shown.clear();
+    EXPECT_FALSE(Read(IcoFile({Image{png}})));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Error Reading File");
+  }
+}
+
+namespace {
+
+// A V4 or V5 block: the 40-byte block with its header widened, and bytes after the pixels.
+Bytes Widened(const Bytes& plain, DWORD headerSize, DWORD compression) {
+  Bytes b(plain.begin(), plain.begin() + 40);
+  b.resize(headerSize, 0);
+  Put32(b, 0, headerSize);
+  Put32(b, 16, compression);
+  const WORD bits = WORD(Get16(plain, 14));
+  if (compression == BI_BITFIELDS) {
+    Put32(b, 40, bits == 16 ? 0x7C00 : 0xFF0000);
+    Put32(b, 44, bits == 16 ? 0x03E0 : 0x00FF00);
+    Put32(b, 48, bits == 16 ? 0x001F : 0x0000FF);
+  }
+  b.insert(b.end(), plain.begin() + 40, plain.end());
+  b.insert(b.end(), 64, 0xAB);  // a colour profile
+  return b;
+}
+
+}  // namespace
+
+TEST_F(ReadIco, WideHeadersAreBroughtIntoThe40ByteForm) {
+  const struct {
+    int bits;
+    DWORD headerSize, compression;
+  } cases[] = {{32, 124, BI_BITFIELDS}, {32, 124, BI_RGB}, {8, 108, BI_RGB},
+               {16, 108, BI_BITFIELDS}, {24, 56, BI_RGB}, {4, 52, BI_RGB}};
+  for (const auto& c : cases) {
+    const Bytes plain = Block(8, 4, c.bits, -1, 3);
+    const auto rec = Read(IcoFile({Image{Widened(plain, c.headerSize, c.compression)}}));
+    ASSERT_TRUE(rec) << c.bits << "/" << c.headerSize;
+    const TIconImageRec& r = rec->Images[0];
+    EXPECT_EQ(r.Header->biSize, 40u);
+    EXPECT_EQ(r.Header->biCompression, BI_RGB);
+    ASSERT_EQ(r.DataSize, plain.size());
+    EXPECT_EQ(0, std::memcmp(r.Data.get(), plain.data(), plain.size())) << c.bits;
+  }
+}
+
+TEST_F(ReadIco, BitFieldsOtherThanThePlainLayoutAreRefused) {
+  Bytes b = Widened(Block(8, 4, 16), 124, BI_BITFIELDS);
+  Put32(b, 40, 0xF800);  // 5-6-5
+  Put32(b, 44, 0x07E0);
+  EXPECT_FALSE(Read(IcoFile({Image{b}})));
+  Bytes plain = Block(8, 4, 32);
+  // A 40-byte header with three masks behind it.
+  Bytes masked(plain.begin(), plain.begin() + 40);
+  Put32(masked, 16, BI_BITFIELDS);
+  for (std::uint32_t m : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+    masked.resize(masked.size() + 4);
+    Put32(masked, masked.size() - 4, m);
+  }
+  masked.insert(masked.end(), plain.begin() + 40, plain.end());
+  const auto rec = Read(IcoFile({Image{masked}}));
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(0, std::memcmp(rec->Images[0].Data.get() + 40, plain.data() + 40, plain.size() - 40));
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST(LinkImageParts, ShortBlockLinksNothing) {
+  TIconImageRec r;
+  const Bytes b = Block(16, 16, 8);
+  r.DataSize = DWORD(b.size() - 1);
+  r.Data.reset(new BYTE[b.size()]);
+  std::memcpy(r.Data.get(), b.data(), b.size());
+  EXPECT_FALSE(LinkImageParts(r));
+  EXPECT_EQ(r.XorPixels, nullptr);
+  EXPECT_EQ(r.AndMask, nullptr);
+  r.DataSize = DWORD(b.size());
+  EXPECT_TRUE(LinkImageParts(r));
+  EXPECT_EQ(r.XorPixels, r.Data.get() + 40 + 1024);
+}
+
+TEST_F(ReadIco, SidesUpTo1024) {
+  const struct {
+    int w, h;
+    bool loads;
+  } cases[] = {{1024, 1, true}, {1, 1024, true}, {1025, 1, false}, {1, 1025, false}};
+  for (const auto& c : cases) {
+    const auto rec = Read(IcoFile({Image{Block(c.w, c.h, 1)}}));
+    EXPECT_EQ(bool(rec), c.loads) << c.w << "x" << c.h;
+  }
+}
