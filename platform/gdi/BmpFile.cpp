@@ -244,6 +244,7 @@ bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
       break;
     }
     data.insert(data.end(), chunk, chunk + n);
+    if (data.size() >= 2 && (data[0] != 'B' || data[1] != 'M')) break;  // refused below unread
   }
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);

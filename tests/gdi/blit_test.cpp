@@ -187,6 +187,9 @@ TEST(BlitCopy, OverlappingCopyWithinOneBitmapReadsTheOldPixels) {
   b = FromRows({"ABCD"}, kLetters, kColours);
   BitBlt(b->Canvas().Handle(), 0, 0, 3, 1, b->Canvas().Handle(), 1, 0, SRCCOPY);
   EXPECT_EQ(ToRows(*b, kLetters, kColours), Rows({"BCDD"}));
+  b = FromRows({"A", "B", "C", "D"}, kLetters, kColours);
+  BitBlt(b->Canvas().Handle(), 0, 1, 1, 3, b->Canvas().Handle(), 0, 0, SRCCOPY);
+  EXPECT_EQ(ToRows(*b, kLetters, kColours), Rows({"A", "A", "B", "C"}));
 }
 
 TEST(BlitStretch, EnlargeByThreeMakesBlocks) {
