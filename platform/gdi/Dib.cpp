@@ -139,10 +139,11 @@ void DibSection::Put(int x, int y, TColor c) {
       row[3 * x + 2] = BYTE(GetRValue(c));
       break;
     case 32:
-      // A drawn pixel keeps the alpha byte that was there.
+      // A drawn pixel has alpha 0, as a GDI write leaves it.
       row[4 * x] = BYTE(GetBValue(c));
       row[4 * x + 1] = BYTE(GetGValue(c));
       row[4 * x + 2] = BYTE(GetRValue(c));
+      row[4 * x + 3] = 0;
       break;
     default:
       break;

@@ -69,10 +69,12 @@ void Painter::Run(int y, int x0, int x1, TColor c) const {
     const int n = x1 - x0 + 1;
     switch (mode_) {
       case pmCopy:
+        // A drawn 32-bit pixel has alpha 0, as a GDI write leaves it.
         for (int i = 0; i < n; ++i, p += step) {
           p[0] = b;
           p[1] = g;
           p[2] = r;
+          if (step == 4) p[3] = 0;
         }
         break;
       case pmNot:

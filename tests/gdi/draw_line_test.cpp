@@ -508,7 +508,8 @@ TEST(DrawDepth, OtherDepthsTakeTheNearestColourTheyHold) {
     EXPECT_EQ(At(*bmp, 8, 1), clBlack);
     EXPECT_EQ(At(*bmp, 0, 0), clBlack);
   }
-  // Inverting a 1-bit picture swaps black and white; a 32-bit one keeps its alpha bytes.
+  // Inverting a 1-bit picture swaps black and white; drawing on 32 bits leaves alpha 0, as a
+  // fill and a single-pixel write do.
   auto mono = MakeBitmap(4, 1, clBlack, pf1bit);
   mono->Canvas().Pen().SetMode(pmNot);
   Line(*mono, {0, 0}, {3, 0});
@@ -519,5 +520,6 @@ TEST(DrawDepth, OtherDepthsTakeTheNearestColourTheyHold) {
   argb->Canvas().Pen().SetColor(kInk);
   argb->Canvas().Pen().SetWidth(3);
   Line(*argb, {0, 0}, {3, 0});
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(argb->Handle()->Row(0)[4 * x + 3], 77);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(argb->Handle()->Row(0)[4 * x + 3], 0) << x;
+  EXPECT_EQ(argb->Handle()->Row(0)[4 * 3 + 3], 0) << "round end of the wide pen";
 }
