@@ -49,6 +49,9 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
     canvas.LineTo(x + 1, y + 1);
   } else {
     StrokePoints();
+    // A 1-pixel line leaves out its end, so the newest point (the release point, the pixel
+    // under the pointer) would stay unpainted; wider pens have round ends that cover it.
+    if (StrokeWidth <= 1) SetPixelV(canvas.Handle(), x, y, Color);
   }
   EndDrawState();
 }

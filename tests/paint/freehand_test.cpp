@@ -53,6 +53,37 @@ TEST_F(FreehandTest, PencilClickWithoutMovementSetsExactlyThatPixel) {
       EXPECT_EQ(Image(x, y), (x == 5 && y == 7) ? clBlack : kGrey) << x << "," << y;
 }
 
+// A 1-pixel stroke paints every point it passed, the release point included, also when the
+// pointer reported the press point again before the release.
+TEST_F(FreehandTest, PencilPaintsThePointsOfTheStrokeEndsIncluded) {
+  struct Case {
+    const char* name;
+    std::vector<TPoint> moves;  // then the release at the last one
+    std::vector<TPoint> painted;
+  };
+  const Case cases[] = {
+      {"drag along a row", {{3, 2}, {4, 2}, {4, 2}}, {{2, 2}, {3, 2}, {4, 2}}},
+      {"jump then release there", {{6, 2}, {6, 2}}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}},
+      {"click with a repeated move", {{2, 2}, {2, 2}}, {{2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeImage(8, 5, 1, kGrey);
+    auto pencil = MakeTool<TZmPencil>(100);
+    pencil->SetValue(clBlack, 0, 0, 1, int(PS_GEOMETRIC), int(BS_SOLID));
+    pencil->OnMouseDown(0, 2, 2);
+    for (std::size_t i = 0; i + 1 < c.moves.size(); ++i)
+      pencil->OnMouseMove(0, c.moves[i].X, c.moves[i].Y);
+    pencil->OnMouseUp(0, c.moves.back().X, c.moves.back().Y);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool want = false;
+        for (const TPoint& p : c.painted) want = want || (p.X == x && p.Y == y);
+        EXPECT_EQ(Image(x, y), want ? clBlack : kGrey) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(FreehandTest, PencilStrokeCrossingItselfKeepsOneMix) {
   MakeImage(12, 12, 1, kGrey);
   auto pencil = MakeTool<TZmPencil>(50);
