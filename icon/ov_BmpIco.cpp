@@ -49,6 +49,18 @@ struct Layout {
   bool plain = false;
 };
 
+// An embedded colour profile that lies where the pixels or the mask should be means that they
+// are not all there.
+bool ClearOfProfile(const BYTE* data, const Layout& l) {
+  BITMAPV5HEADER v5;
+  std::memcpy(&v5, data, sizeof v5);
+  constexpr DWORD kEmbedded = 0x4D424544;  // 'MBED'
+  if (v5.bV5CSType != kEmbedded || v5.bV5ProfileSize == 0) return true;
+  const std::uint64_t from = v5.bV5ProfileData, to = from + v5.bV5ProfileSize;
+  const std::uint64_t partsFrom = l.tableOffset, partsTo = l.pixelOffset + l.xorBytes + l.andBytes;
+  return to <= partsFrom || from >= partsTo;
+}
+
 // Takes nothing on trust: every size is computed in 64 bits and checked against the block.
 bool Measure(const BYTE* data, DWORD size, Layout& out) {
   if (!data || size < sizeof(BITMAPINFOHEADER)) return false;
@@ -82,6 +94,7 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
   out.xorBytes = xorLine * std::uint64_t(height);
   out.andBytes = andLine * std::uint64_t(height);
   if (out.pixelOffset + out.xorBytes + out.andBytes > size) return false;
+  if (h.biSize >= sizeof(BITMAPV5HEADER) && !ClearOfProfile(data, out)) return false;
   out.plain = h.biSize == 40 && h.biCompression == BI_RGB;
   return true;
 }

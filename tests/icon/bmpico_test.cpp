@@ -410,6 +410,22 @@ TEST_F(ReadIco, WideHeadersAreBroughtIntoThe40ByteForm) {
   }
 }
 
+TEST_F(ReadIco, EmbeddedProfileMustLeaveThePartsWhole) {
+  const Bytes plain = Block(8, 4, 24);
+  const std::size_t parts = plain.size() - 40;
+  const struct {
+    std::size_t profileAt;  // from the start of the header
+    bool loads;
+  } cases[] = {{124 + parts, true}, {124 + parts - 4, false}, {124 + 20, false}};
+  for (const auto& c : cases) {
+    Bytes b = Widened(plain, 124, BI_RGB);  // 64 bytes of profile behind the parts
+    Put32(b, 56, 0x4D424544);  // 'MBED'
+    Put32(b, 112, std::uint32_t(c.profileAt));
+    Put32(b, 116, 64);
+    EXPECT_EQ(bool(Read(IcoFile({Image{b}}))), c.loads) << c.profileAt;
+  }
+}
+
 TEST_F(ReadIco, BitFieldsOtherThanThePlainLayoutAreRefused) {
   Bytes b = Widened(Block(8, 4, 16), 124, BI_BITFIELDS);
   Put32(b, 40, 0xF800);  // 5-6-5

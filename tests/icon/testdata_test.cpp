@@ -52,7 +52,8 @@ const std::map<std::string, Expected> kKnown = {
     {"pillow/no_cursors.cur", {0, nullptr}},
     {"pillow/mask_1.cur", {0, "Error Reading File"}},  // 8-byte blocks
     {"pillow/mask_L.cur", {0, "Error Reading File"}},
-    {"image-rs/images_ico_images_bmp_v5_with_icc.ico", {1, nullptr, 127, 64, 24}},
+    // Its colour profile lies where the mask should be.
+    {"image-rs/images_ico_images_bmp_v5_with_icc.ico", {0, "Error Reading File"}},
     {"image-rs/images_ico_images_bmp-24bpp-mask.ico", {1, nullptr, 32, 32, 24}},
     {"image-rs/images_ico_images_multiple_entries_with_different_bit_depth.ico",
      {9, nullptr, 32, 32, 4}},

@@ -1,0 +1,386 @@
+// Our files judged by other programs, and their files read by us: icotool (icoutils), Pillow and
+// ImageMagick. A missing tool skips the test, except in CI, where it fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "RecordingMessages.h"
+#include "ico_fixture.h"
+#include "ov_IcoClass.h"
+#include "ov_IcoPng.h"
+
+using namespace icofix;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+const char* const kIcotool = "/usr/bin/icotool";
+const char* const kMagick = "/usr/bin/convert-im6.q16";
+
+// Pillow's view of a file: every frame as RGBA, listed by the offset of its block; or PNG files.
+const char* const kHelper = R"PY(
+import sys
+from PIL import Image
+from PIL.IcoImagePlugin import IcoFile
+
+def show(key, im):
+    im = im.convert('RGBA')
+    print(key, im.size[0], im.size[1], im.tobytes().hex())
+
+if sys.argv[1] == 'ico':
+    with open(sys.argv[2], 'rb') as f:
+        ico = IcoFile(f)
+        for i, e in enumerate(ico.entry):
+            show(e['offset'], ico.frame(i))
+elif sys.argv[1] == 'png':
+    for n, p in enumerate(sys.argv[2:]):
+        show(n, Image.open(p))
+elif sys.argv[1] == 'make':
+    exec(sys.argv[2])
+)PY";
+
+// Source pictures for the fixtures: few colours for the small depths, alpha for 32 bits.
+const char* const kSources = R"PY(
+def grid(n, colours, holes=True):
+    im = Image.new('RGBA', (n, n), (0, 0, 0, 0))
+    for y in range(n):
+        for x in range(n):
+            k = (x * 7 + y * 3) % (len(colours) + (1 if holes else 0))
+            if k < len(colours):
+                im.putpixel((x, y), colours[k])
+    return im
+grid(16, [(0, 0, 0, 255), (255, 255, 255, 255)]).save('bw16.png')
+grid(16, [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (10, 20, 30, 255)]).save('c16.png')
+grid(32, [(x * 8, 255 - x * 8, x * 3, 255) for x in range(30)]).save('m32.png')
+a = Image.new('RGBA', (48, 48))
+a.putdata([((i * 5) % 256, (i * 11) % 256, (i * 17) % 256, (i * 3) % 256) for i in range(48 * 48)])
+a.save('a48.png')
+m = Image.open('m32.png')
+m.save('pil_png.ico', sizes=[(16, 16), (32, 32)])
+m.convert('P').save('pil_p_png.ico', sizes=[(32, 32)])
+m.convert('L').save('pil_l_png.ico', sizes=[(32, 32)])
+m.convert('1').save('pil_1.ico', sizes=[(32, 32)], bitmap_format='bmp')
+m.convert('P').save('pil_8.ico', sizes=[(32, 32)], bitmap_format='bmp')
+m.convert('L').save('pil_l8.ico', sizes=[(32, 32)], bitmap_format='bmp')
+m.convert('RGB').save('pil_24.ico', sizes=[(32, 32)], bitmap_format='bmp')
+)PY";
+
+struct Frame {
+  int w = 0, h = 0;
+  Bytes rgba;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command; its standard output, or false when it fails.
+bool Shell(const std::string& cmd, std::string* out = nullptr) {
+  std::FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r");
+  if (!p) return false;
+  std::string text;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int status = ::pclose(p);
+  if (out) *out = std::move(text);
+  return status == 0;
+}
+
+Bytes Unhex(const std::string& hex) {
+  Bytes b(hex.size() / 2);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = BYTE(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  return b;
+}
+
+// Pillow's frames keyed by block offset (or by position for PNG files).
+std::map<long, Frame> PillowFrames(const std::string& helper, const std::string& mode,
+                                   const std::string& args) {
+  std::string out;
+  std::map<long, Frame> frames;
+  if (!Shell(std::string(kPython) + " " + Quote(helper) + " " + mode + " " + args, &out)) return frames;
+  std::istringstream in(out);
+  long key;
+  Frame f;
+  std::string hex;
+  while (in >> key >> f.w >> f.h >> hex) {
+    f.rgba = Unhex(hex);
+    frames[key] = f;
+  }
+  return frames;
+}
+
+struct Listed {
+  int w, h, bits;
+  TPoint hotSpot;
+};
+
+// icotool's list of a file, in file order.
+std::vector<Listed> IcotoolList(const std::string& file) {
+  std::string out;
+  std::vector<Listed> list;
+  if (!Shell(std::string(kIcotool) + " -l " + Quote(file), &out)) return list;
+  const std::regex field("--([a-z-]+)=(\\d+)");
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::map<std::string, int> v;
+    for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it)
+      v[(*it)[1]] = std::stoi((*it)[2]);
+    list.push_back(Listed{v["width"], v["height"], v["bit-depth"],
+                          TPoint{v["hotspot-x"], v["hotspot-y"]}});
+  }
+  return list;
+}
+
+// Our image as RGBA, top row first: a set mask bit is alpha 0; 32-bit images carry their own.
+Bytes OurRgba(const TZmIcon& doc, int i) {
+  const DibSection& dib = *doc.XorBitmap(i)->Handle();
+  const DibSection& mask = *doc.AndBitmap(i)->Handle();
+  Bytes out;
+  for (int y = 0; y < dib.height; ++y)
+    for (int x = 0; x < dib.width; ++x) {
+      const TColor c = dib.Get(x, y);
+      const bool clear = mask.Get(x, y) != clBlack;
+      const BYTE alpha = dib.bitCount == 32 ? dib.Row(y)[4 * x + 3] : BYTE(clear ? 0 : 255);
+      out.insert(out.end(), {BYTE(GetRValue(c)), BYTE(GetGValue(c)), BYTE(GetBValue(c)), alpha});
+    }
+  return out;
+}
+
+// Equal alpha, and equal colour wherever the pixel shows; 16-bit colours compare at 5 bits.
+::testing::AssertionResult SamePixels(const Bytes& ours, const Frame& theirs, int w, int h,
+                                      int bits) {
+  if (theirs.w != w || theirs.h != h || theirs.rgba.size() != ours.size())
+    return ::testing::AssertionFailure()
+           << "size " << theirs.w << "x" << theirs.h << ", ours " << w << "x" << h;
+  const int shift = bits == 16 ? 3 : 0;
+  for (std::size_t p = 0; p < ours.size(); p += 4) {
+    bool same = ours[p + 3] == theirs.rgba[p + 3];
+    for (int k = 0; same && ours[p + 3] != 0 && k < 3; ++k)
+      same = (ours[p + std::size_t(k)] >> shift) == (theirs.rgba[p + std::size_t(k)] >> shift);
+    if (!same) {
+      const std::size_t px = p / 4;
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "pixel (%zu, %zu): ours %02x%02x%02x/%02x, theirs %02x%02x%02x/%02x",
+                    px % std::size_t(w), px / std::size_t(w), ours[p], ours[p + 1], ours[p + 2],
+                    ours[p + 3], theirs.rgba[p], theirs.rgba[p + 1], theirs.rgba[p + 2],
+                    theirs.rgba[p + 3]);
+      return ::testing::AssertionFailure() << buf;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class Interop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const bool ci = std::getenv("CI") != nullptr;
+    std::string missing;
+    if (::access(kIcotool, X_OK) != 0) missing += " icotool";
+    if (::access(kMagick, X_OK) != 0) missing += " convert-im6.q16";
+    if (!Shell(std::string(kPython) + " -c 'import PIL'")) missing += " python3-pil";
+    if (!missing.empty()) {
+      if (ci) FAIL() << "missing:" << missing;
+      GTEST_SKIP() << "missing:" << missing;
+    }
+    helper = dir.File("pillow_view.py");
+    WriteAll(helper, Bytes(kHelper, kHelper + std::strlen(kHelper)));
+  }
+
+  // Checks a file of another program against icotool's list (when it can list it) and Pillow's
+  // pixels.
+  void CheckTheirFile(const std::string& file, bool cursor = false, bool listable = true) {
+    SCOPED_TRACE(file);
+    RecordingMessages messages;
+    TZmIcon doc;
+    doc.IsIcon = !cursor;
+    ASSERT_TRUE(doc.LoadFromFile(file));
+    std::vector<Listed> listed = IcotoolList(file);
+    if (listable) {
+      ASSERT_EQ(int(listed.size()), doc.ImageCount());
+    } else {
+      listed.assign(std::size_t(doc.ImageCount()), Listed{});
+    }
+    const Bytes bytes = ReadAll(file);
+    const auto frames = PillowFrames(helper, "ico", Quote(file));
+    for (int i = 0; i < doc.ImageCount(); ++i) {
+      const TIconImageRec& r = doc.IR()->Images[i];
+      const std::size_t offset = Get32(bytes, 6 + 16 * std::size_t(i) + 12);
+      const bool png = IsPngBlock(bytes.data() + offset, bytes.size() - offset);
+      if (listable) {
+        EXPECT_EQ(int(r.Width), listed[std::size_t(i)].w) << i;
+        EXPECT_EQ(int(r.Height), listed[std::size_t(i)].h) << i;
+        // PNG images are decoded to 32 bits whatever the PNG's own depth.
+        EXPECT_EQ(int(r.BitCount), png ? 32 : listed[std::size_t(i)].bits) << i;
+      }
+      if (cursor) {
+        EXPECT_EQ(doc.GetHotSpot(i), listed[std::size_t(i)].hotSpot) << i;
+        continue;  // Pillow reads a cursor's hot spot as a depth
+      }
+      const auto f = frames.find(long(offset));
+      ASSERT_NE(f, frames.end()) << i;
+      EXPECT_TRUE(SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height),
+                             int(r.BitCount)))
+          << "image " << i;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+  }
+
+  TempDir dir;
+  std::string helper;
+};
+
+// A document with an image of every depth and a few sizes, patterned and partly transparent.
+// icotool knows no 16-bit images.
+void FillDocument(TZmIcon& doc, bool with16Bits) {
+  const struct {
+    int side, bits;
+  } images[] = {{16, 1}, {16, 4}, {16, 8}, {16, 16}, {32, 24}, {32, 32}, {48, 8}, {256, 32}};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return BYTE(seed >> 16);
+  };
+  for (const auto& im : images) {
+    if (im.bits == 16 && !with16Bits) continue;
+    ASSERT_TRUE(doc.AddImage(im.side, im.side, WORD(im.bits)));
+    const int i = doc.ImageCount() - 1;
+    BYTE* x = doc.XorDataPointer(i);
+    for (int k = 0; k < doc.XorDataSize(i); ++k) x[k] = next();
+    BYTE* a = doc.AndDataPointer(i);
+    for (int k = 0; k < doc.AndDataSize(i); ++k) a[k] = BYTE(next() & next());
+  }
+}
+
+}  // namespace
+
+TEST_F(Interop, OurFilesAreListedAndExtractedByIcotool) {
+  TZmIcon doc;
+  FillDocument(doc, false);
+  const std::string file = dir.File("ours.ico");
+  ASSERT_TRUE(doc.SaveToFile(file));
+  const std::vector<Listed> listed = IcotoolList(file);
+  ASSERT_EQ(int(listed.size()), doc.ImageCount());
+  std::vector<std::string> pngs;
+  for (int i = 0; i < doc.ImageCount(); ++i) {
+    const TIconImageRec& r = doc.IR()->Images[i];
+    EXPECT_EQ(listed[std::size_t(i)].w, int(r.Width)) << i;
+    EXPECT_EQ(listed[std::size_t(i)].h, int(r.Height)) << i;
+    EXPECT_EQ(listed[std::size_t(i)].bits, int(r.BitCount)) << i;
+    pngs.push_back(dir.File("ours_" + std::to_string(i + 1) + "_" + std::to_string(r.Width) + "x" +
+                            std::to_string(r.Height) + "x" + std::to_string(r.BitCount) + ".png"));
+  }
+  ASSERT_TRUE(Shell(std::string(kIcotool) + " -x -o " + Quote(dir.path()) + " " + Quote(file)));
+  std::string args;
+  for (const auto& p : pngs) args += " " + Quote(p);
+  const auto frames = PillowFrames(helper, "png", args);
+  ASSERT_EQ(int(frames.size()), doc.ImageCount());
+  for (int i = 0; i < doc.ImageCount(); ++i) {
+    const TIconImageRec& r = doc.IR()->Images[i];
+    EXPECT_TRUE(SamePixels(OurRgba(doc, i), frames.at(i), int(r.Width), int(r.Height),
+                           int(r.BitCount)))
+        << "image " << i;
+  }
+}
+
+TEST_F(Interop, OurFilesAreReadByPillow) {
+  TZmIcon doc;
+  FillDocument(doc, true);
+  const std::string file = dir.File("ours.ico");
+  ASSERT_TRUE(doc.SaveToFile(file));
+  const Bytes bytes = ReadAll(file);
+  const auto frames = PillowFrames(helper, "ico", Quote(file));
+  ASSERT_EQ(int(frames.size()), doc.ImageCount());
+  for (int i = 0; i < doc.ImageCount(); ++i) {
+    const TIconImageRec& r = doc.IR()->Images[i];
+    const auto f = frames.find(long(Get32(bytes, 6 + 16 * std::size_t(i) + 12)));
+    ASSERT_NE(f, frames.end());
+    EXPECT_TRUE(SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height),
+                           int(r.BitCount)))
+        << "image " << i;
+  }
+}
+
+TEST_F(Interop, OurCursorsCarryTheirHotSpots) {
+  TZmIcon doc;
+  doc.IsIcon = false;
+  ASSERT_TRUE(doc.AddImage(32, 32, 4));
+  ASSERT_TRUE(doc.AddImage(48, 48, 32));
+  doc.SetHotSpot(0, TPoint{5, 7});
+  doc.SetHotSpot(1, TPoint{47, 0});
+  const std::string file = dir.File("ours.cur");
+  ASSERT_TRUE(doc.SaveToFile(file));
+  const std::vector<Listed> listed = IcotoolList(file);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].hotSpot, (TPoint{5, 7}));
+  EXPECT_EQ(listed[1].hotSpot, (TPoint{47, 0}));
+  EXPECT_EQ(listed[1].bits, 32);
+}
+
+TEST_F(Interop, FilesOfIcotoolLoad) {
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
+                  " make " + Quote(kSources)));
+  const std::string tool = std::string("cd ") + Quote(dir.path()) + " && " + kIcotool + " -c ";
+  const struct {
+    const char* name;
+    const char* args;
+  } made[] = {
+      {"t1.ico", "-b 1 bw16.png"},          {"t4.ico", "-b 4 c16.png"},
+      {"t8.ico", "-b 8 m32.png bw16.png"},  {"t24.ico", "-b 24 m32.png"},
+      {"t32.ico", "-b 32 a48.png m32.png"}, {"traw.ico", "-b 32 -r a48.png m32.png"},
+  };
+  for (const auto& m : made) {
+    ASSERT_TRUE(Shell(tool + "-o " + m.name + " " + m.args)) << m.name;
+    CheckTheirFile(dir.File(m.name));
+  }
+  ASSERT_TRUE(Shell(tool + "--cursor -X 3 -Y 4 -o t.cur c16.png"));
+  CheckTheirFile(dir.File("t.cur"), true);
+}
+
+TEST_F(Interop, FilesOfImageMagickLoad) {
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
+                  " make " + Quote(kSources)));
+  const std::string tool = std::string("cd ") + Quote(dir.path()) + " && " + kMagick + " ";
+  const struct {
+    const char* name;
+    const char* args;
+  } made[] = {
+      {"im_sizes.ico", "m32.png -define icon:auto-resize=16,32,48,256"},  // 256 as PNG
+      {"im4.ico", "c16.png -type palette -colors 16"},
+      {"im8.ico", "m32.png -type palette"},
+      {"im32.ico", "a48.png"},
+  };
+  for (const auto& m : made) {
+    ASSERT_TRUE(Shell(tool + m.args + " " + m.name)) << m.name;
+    CheckTheirFile(dir.File(m.name));
+  }
+}
+
+TEST_F(Interop, FilesOfPillowLoad) {
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
+                  " make " + Quote(kSources)));
+  for (const char* name : {"pil_png.ico", "pil_p_png.ico", "pil_l_png.ico", "pil_1.ico",
+                           "pil_8.ico", "pil_l8.ico", "pil_24.ico"})
+    CheckTheirFile(dir.File(name));
+}
+
+TEST_F(Interop, ThirdPartyFilesShowAsPillowShowsThem) {
+  const std::string icons = std::string(ORV_TESTDATA_DIR) + "/icons/";
+  for (const char* name :
+       {"pillow/pillow.ico", "pillow/python.ico", "pillow/hopper_256x256.ico", "pillow/hopper.ico",
+        "pillow/black_and_white.ico", "pillow/hopper_draw.ico",
+        "image-rs/images_ico_images_multiple_entries_with_different_bit_depth.ico",
+        "image-rs/images_ico_images_png_l8.ico", "image-rs/images_ico_images_png_rgb8.ico",
+        "image-rs/images_ico_images_bmp-32bpp-conflicting-and-mask.ico"}) {
+    if (::access((icons + name).c_str(), R_OK) != 0) continue;
+    CheckTheirFile(icons + name, false, false);  // icotool refuses some of them
+  }
+}
