@@ -76,7 +76,7 @@ class TZmIcon {
   void RemoveLast();
   bool ConvertInto(int Index, int N, int Width, int Height, WORD BitCount);
 
-  HDC FDC = nullptr;
+  [[maybe_unused]] HDC FDC = nullptr;  // kept, never drawn on
   std::unique_ptr<TIconResource> FIR;
   DWORD FImageCount = 0;
   std::array<BYTE*, kMaxIconImages> FXorBits{};

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,24 @@ namespace {
 const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::size_t RowBytes(std::size_t bits) { return ((bits + 31) / 32) * 4; }
+
+std::uint32_t BigEndian32(const BYTE* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// libpng takes a chunk's length on trust and allocates it before reading the data; a chunk that
+// claims more than the block holds could make it take gigabytes.
+bool ChunksInsideBlock(const BYTE* data, std::size_t size) {
+  std::size_t at = sizeof kSignature;
+  while (at < size) {
+    if (size - at < 12) return false;
+    const std::uint64_t length = BigEndian32(data + at);
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + std::size_t(length);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -20,7 +39,7 @@ bool IsPngBlock(const BYTE* Data, std::size_t Size) {
 std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int MaxSide,
                                        DWORD& BlockSize) {
   BlockSize = 0;
-  if (!IsPngBlock(Data, Size)) return nullptr;
+  if (!IsPngBlock(Data, Size) || !ChunksInsideBlock(Data, Size)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -363,7 +363,11 @@ TEST_F(ReadIco, UnusablePngBlocksAreRefused) {
   const Bytes wide = Png(1025, 1, std::vector<std::uint32_t>(1025, 0xFFFFFFFF));
   Bytes cut = Png(16, 16, std::vector<std::uint32_t>(256, 0x112233FF));
   cut.resize(cut.size() / 2);
-  for (const Bytes& png : {wide, cut}) {
+  // A text chunk that claims 256 MiB in a block of a few hundred bytes.
+  Bytes lying = Png(4, 4, std::vector<std::uint32_t>(16, 0x112233FF));
+  const BYTE chunk[] = {0x10, 0, 0, 0, 't', 'E', 'X', 't', 'k', 0, 'v'};
+  lying.insert(lying.begin() + 33, std::begin(chunk), std::end(chunk));
+  for (const Bytes& png : {wide, cut, lying}) {
     messages.shown.clear();
     EXPECT_FALSE(Read(IcoFile({Image{png}})));
     ASSERT_EQ(messages.shown.size(), 1u);
