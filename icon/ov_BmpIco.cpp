@@ -208,7 +208,7 @@ std::unique_ptr<BYTE[]> NewBitmapInfo(int Width, int Height, WORD BitCount) {
   h.biBitCount = BitCount;
   std::memcpy(block.get(), &h, sizeof h);
   const std::vector<RGBQUAD>& table = DefaultColorTable(BitCount);
-  std::memcpy(block.get() + 40, table.data(), table.size() * sizeof(RGBQUAD));
+  if (!table.empty()) std::memcpy(block.get() + 40, table.data(), table.size() * sizeof(RGBQUAD));
   return block;
 }
 
