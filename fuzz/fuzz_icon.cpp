@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!back.LoadFromFile(out) || back.ImageCount() != doc.ImageCount()) std::abort();
   for (int i = 0; i < doc.ImageCount(); ++i) {
     if (back.XorDataSize(i) != doc.XorDataSize(i) || back.AndDataSize(i) != doc.AndDataSize(i) ||
-        std::memcmp(back.XorDataPointer(i), doc.XorDataPointer(i), std::size_t(doc.XorDataSize(i))) ||
+        std::memcmp(back.XorDataPointer(i), doc.XorDataPointer(i),
+                    std::size_t(doc.XorDataSize(i))) ||
         std::memcmp(back.AndDataPointer(i), doc.AndDataPointer(i), std::size_t(doc.AndDataSize(i))))
       std::abort();
   }

@@ -78,9 +78,8 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
     if (h.biSize == 40) masksBehind = 12;
     if (std::uint64_t(40) + 12 > size) return false;
     const DWORD r = ReadDword(data + 40), g = ReadDword(data + 44), b = ReadDword(data + 48);
-    const bool standard = h.biBitCount == 16
-                              ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F)
-                              : (r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF);
+    const bool standard = h.biBitCount == 16 ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F)
+                                             : (r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF);
     if (!standard) return false;
   } else if (h.biCompression != BI_RGB) {
     return false;
@@ -88,8 +87,7 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
   out.tableOffset = h.biSize + masksBehind;
   out.tableBytes = ColorTableBytes(h);
   out.pixelOffset = out.tableOffset + out.tableBytes;
-  const std::uint64_t xorLine =
-      ((std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  const std::uint64_t xorLine = ((std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
   const std::uint64_t andLine = ((std::uint64_t(h.biWidth) + 31) / 32) * 4;
   out.xorBytes = xorLine * std::uint64_t(height);
   out.andBytes = andLine * std::uint64_t(height);
@@ -165,10 +163,10 @@ void MoveBlock(void* Dst, const void* Src, std::size_t Count) {
 int AlignedLineBytes(DWORD Bits) { return int(((std::uint64_t(Bits) + 31) / 32) * 4); }
 
 int XorLineBytes(const BITMAPINFOHEADER& Header) {
-  return int(((std::uint64_t(std::uint32_t(Header.biWidth)) * Header.biPlanes * Header.biBitCount +
-               31) /
-              32) *
-             4);
+  return int(
+      ((std::uint64_t(std::uint32_t(Header.biWidth)) * Header.biPlanes * Header.biBitCount + 31) /
+       32) *
+      4);
 }
 
 WORD ColorTableCount(const BITMAPINFOHEADER& Header) {
@@ -185,9 +183,7 @@ WORD ColorTableCount(const BITMAPINFOHEADER& Header) {
   }
 }
 
-DWORD ColorTableBytes(const BITMAPINFOHEADER& Header) {
-  return 4 * DWORD(ColorTableCount(Header));
-}
+DWORD ColorTableBytes(const BITMAPINFOHEADER& Header) { return 4 * DWORD(ColorTableCount(Header)); }
 
 BYTE* PixelDataStart(BITMAPINFOHEADER* Header) {
   return reinterpret_cast<BYTE*>(Header) + Header->biSize + ColorTableBytes(*Header);
@@ -248,7 +244,8 @@ bool PrepareImageBlock(TIconImageRec& Rec) {
   ClearParts(Rec);
   if (IsPngBlock(Rec.Data.get(), Rec.DataSize)) {
     DWORD size = 0;
-    std::unique_ptr<BYTE[]> block = DecodePngBlock(Rec.Data.get(), Rec.DataSize, kMaxIconSide, size);
+    std::unique_ptr<BYTE[]> block =
+        DecodePngBlock(Rec.Data.get(), Rec.DataSize, kMaxIconSide, size);
     if (!block) return false;
     Rec.Data = std::move(block);
     Rec.DataSize = size;

@@ -57,8 +57,8 @@ bool TSafeFile::Open(const std::string& target) {
   temp_ = name.data();
   // The new file takes the old one's permissions, or those a newly created file would get.
   struct stat st;
-  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777)
-                                                        : (0666 & ~CurrentUmask());
+  const mode_t mode =
+      ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (::fchmod(fd_, mode) != 0) {
     Discard();
     return false;

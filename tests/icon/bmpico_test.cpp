@@ -52,8 +52,8 @@ TEST(HeaderArithmetic, ColorTables) {
     int bits;
     DWORD clrUsed;
     WORD count;
-  } cases[] = {{1, 0, 2},   {4, 0, 16},  {8, 0, 256},      {16, 0, 0},     {24, 0, 0},
-               {32, 0, 0},  {4, 3, 3},   {24, 5, 5},       {8, 0x10010, 16}};
+  } cases[] = {{1, 0, 2},  {4, 0, 16}, {8, 0, 256}, {16, 0, 0},      {24, 0, 0},
+               {32, 0, 0}, {4, 3, 3},  {24, 5, 5},  {8, 0x10010, 16}};
   for (const auto& c : cases) {
     const BITMAPINFOHEADER h = Header(16, 32, c.bits, c.clrUsed);
     EXPECT_EQ(ColorTableCount(h), c.count) << c.bits << "/" << c.clrUsed;
@@ -120,10 +120,10 @@ TEST(NewBitmapInfo, DefaultColorTables) {
   EXPECT_TRUE(Same(EntryOf(one.get(), 0), 0, 0, 0));
   EXPECT_TRUE(Same(EntryOf(one.get(), 1), 255, 255, 255));
 
-  const int four[16][3] = {{0, 0, 0},     {255, 255, 255}, {132, 130, 132}, {198, 195, 198},
-                           {132, 0, 0},   {255, 0, 0},     {132, 130, 0},   {255, 255, 0},
-                           {0, 255, 0},   {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
-                           {0, 0, 132},   {0, 0, 255},     {132, 0, 132},   {255, 0, 255}};
+  const int four[16][3] = {{0, 0, 0},   {255, 255, 255}, {132, 130, 132}, {198, 195, 198},
+                           {132, 0, 0}, {255, 0, 0},     {132, 130, 0},   {255, 255, 0},
+                           {0, 255, 0}, {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
+                           {0, 0, 132}, {0, 0, 255},     {132, 0, 132},   {255, 0, 255}};
   const auto info4 = NewBitmapInfo(16, 16, 4);
   for (int i = 0; i < 16; ++i)
     EXPECT_TRUE(Same(EntryOf(info4.get(), i), four[i][0], four[i][1], four[i][2])) << i;
@@ -145,9 +145,10 @@ TEST(ReadDirHeader, CountOrZero) {
     Bytes bytes;
     WORD count;
   } cases[] = {
-      {{0, 0, 1, 0, 3, 0}, 3},  {{0, 0, 2, 0, 40, 0}, 40}, {{1, 0, 1, 0, 1, 0}, 0},
-      {{0, 0, 3, 0, 1, 0}, 0},  {{0, 0, 0, 0, 1, 0}, 0},   {{0, 0, 1, 0, 0, 0}, 0},
-      {{0, 0, 1, 0, 1}, 0},     {{}, 0},
+      {{0, 0, 1, 0, 3, 0}, 3}, {{0, 0, 2, 0, 40, 0}, 40},
+      {{1, 0, 1, 0, 1, 0}, 0}, {{0, 0, 3, 0, 1, 0}, 0},
+      {{0, 0, 0, 0, 1, 0}, 0}, {{0, 0, 1, 0, 0, 0}, 0},
+      {{0, 0, 1, 0, 1}, 0},    {{}, 0},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -186,9 +187,7 @@ TEST_F(ReadIco, ImagesTakeTheirSizeFromTheirOwnHeaders) {
   EXPECT_EQ(rec->NumImages, 3u);
   EXPECT_STREQ(rec->IcoFileName, path.c_str());
   EXPECT_STREQ(rec->ModuleName, "");
-  const struct {
-    DWORD w, h, bits;
-  } want[] = {{16, 16, 4}, {32, 32, 24}, {48, 48, 8}};
+  const struct { DWORD w, h, bits; } want[] = {{16, 16, 4}, {32, 32, 24}, {48, 48, 8}};
   const Image* images[] = {&a, &b, &c};
   for (int i = 0; i < 3; ++i) {
     const TIconImageRec& r = rec->Images[i];
@@ -243,11 +242,11 @@ TEST_F(ReadIco, CursorEntriesGiveHotSpots) {
 TEST_F(ReadIco, NoIconFileGivesNullWithoutMessage) {
   const Bytes good = IcoFile({Image{Block(16, 16, 4)}});
   const std::function<void(Bytes&)> cases[] = {
-      [](Bytes& f) { f[0] = 1; },                  // reserved word
-      [](Bytes& f) { f[2] = 3; },                  // type
-      [](Bytes& f) { f[2] = 0; },                  // type 0
-      [](Bytes& f) { f[4] = 0; },                  // no images
-      [](Bytes& f) { f.resize(5); },               // shorter than the header
+      [](Bytes& f) { f[0] = 1; },     // reserved word
+      [](Bytes& f) { f[2] = 3; },     // type
+      [](Bytes& f) { f[2] = 0; },     // type 0
+      [](Bytes& f) { f[4] = 0; },     // no images
+      [](Bytes& f) { f.resize(5); },  // shorter than the header
       [](Bytes& f) { f.clear(); },
   };
   for (const auto& change : cases) {
@@ -352,7 +351,7 @@ TEST_F(ReadIco, PngBlockBecomesA32BitImageWithItsMask) {
   EXPECT_EQ(r.Header->biCompression, BI_RGB);
   EXPECT_EQ(r.DataSize, 40u + 24 + 8);
   // Bottom row first, BGRA; a pixel of alpha 0 is black under a set mask bit.
-  const BYTE pixels[24] = {128, 128, 128, 255, 0, 0, 0, 0, 0, 0, 0, 255,
+  const BYTE pixels[24] = {128, 128, 128, 255, 0, 0, 0, 0, 0,   0, 0, 255,
                            0,   0,   255, 255, 0, 0, 0, 0, 255, 0, 0, 128};
   EXPECT_EQ(0, std::memcmp(r.XorPixels, pixels, 24));
   const BYTE mask[8] = {0x40, 0, 0, 0, 0x40, 0, 0, 0};
@@ -401,7 +400,7 @@ TEST_F(ReadIco, WideHeadersAreBroughtIntoThe40ByteForm) {
     int bits;
     DWORD headerSize, compression;
   } cases[] = {{32, 124, BI_BITFIELDS}, {32, 124, BI_RGB}, {8, 108, BI_RGB},
-               {16, 108, BI_BITFIELDS}, {24, 56, BI_RGB}, {4, 52, BI_RGB}};
+               {16, 108, BI_BITFIELDS}, {24, 56, BI_RGB},  {4, 52, BI_RGB}};
   for (const auto& c : cases) {
     const Bytes plain = Block(8, 4, c.bits, -1, 3);
     const auto rec = Read(IcoFile({Image{Widened(plain, c.headerSize, c.compression)}}));
@@ -423,7 +422,7 @@ TEST_F(ReadIco, EmbeddedProfileMustLeaveThePartsWhole) {
   } cases[] = {{124 + parts, true}, {124 + parts - 4, false}, {124 + 20, false}};
   for (const auto& c : cases) {
     Bytes b = Widened(plain, 124, BI_RGB);  // 64 bytes of profile behind the parts
-    Put32(b, 56, 0x4D424544);  // 'MBED'
+    Put32(b, 56, 0x4D424544);               // 'MBED'
     Put32(b, 112, std::uint32_t(c.profileAt));
     Put32(b, 116, 64);
     EXPECT_EQ(bool(Read(IcoFile({Image{b}}))), c.loads) << c.profileAt;

@@ -78,8 +78,8 @@ TEST_F(Document, WrittenFileLayout) {
   const struct {
     int w, h, bits;
     std::size_t table;
-  } cases[] = {{16, 16, 1, 8},   {16, 16, 4, 64},   {32, 32, 8, 1024}, {48, 48, 16, 0},
-               {48, 48, 24, 0},  {32, 32, 32, 0},   {256, 256, 32, 0}, {10, 3, 24, 0}};
+  } cases[] = {{16, 16, 1, 8},  {16, 16, 4, 64}, {32, 32, 8, 1024}, {48, 48, 16, 0},
+               {48, 48, 24, 0}, {32, 32, 32, 0}, {256, 256, 32, 0}, {10, 3, 24, 0}};
   std::size_t offset = 6 + 16 * std::size(cases);
   for (const auto& c : cases) ASSERT_TRUE(doc.AddImage(c.w, c.h, WORD(c.bits)));
   for (int i = 0; i < doc.ImageCount(); ++i) Paint(doc, i, BYTE(i));
@@ -410,10 +410,10 @@ TEST_F(Document, ChangeOfSizeKeepsAlpha) {
   }
   ASSERT_TRUE(doc.ChangeImageFormat(0, 4, 4, 32));
   const BYTE* p = doc.XorDataPointer(0);
-  EXPECT_EQ(p[3], 5);                // bottom-left pixel, doubled
-  EXPECT_EQ(p[4 * 3 + 3], 65);       // bottom-right
-  EXPECT_EQ(p[16 * 3 + 3], 125);     // top-left
-  EXPECT_EQ(p[16 * 3 + 15], 185);    // top-right
+  EXPECT_EQ(p[3], 5);              // bottom-left pixel, doubled
+  EXPECT_EQ(p[4 * 3 + 3], 65);     // bottom-right
+  EXPECT_EQ(p[16 * 3 + 3], 125);   // top-left
+  EXPECT_EQ(p[16 * 3 + 15], 185);  // top-right
 }
 
 // ---- loading ------------------------------------------------------------------------------

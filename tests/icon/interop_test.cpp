@@ -96,7 +96,8 @@ bool Shell(const std::string& cmd, std::string* out = nullptr) {
 
 Bytes Unhex(const std::string& hex) {
   Bytes b(hex.size() / 2);
-  for (std::size_t i = 0; i < b.size(); ++i) b[i] = BYTE(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (std::size_t i = 0; i < b.size(); ++i)
+    b[i] = BYTE(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   return b;
 }
 
@@ -105,7 +106,8 @@ std::map<long, Frame> PillowFrames(const std::string& helper, const std::string&
                                    const std::string& args) {
   std::string out;
   std::map<long, Frame> frames;
-  if (!Shell(std::string(kPython) + " " + Quote(helper) + " " + mode + " " + args, &out)) return frames;
+  if (!Shell(std::string(kPython) + " " + Quote(helper) + " " + mode + " " + args, &out))
+    return frames;
   std::istringstream in(out);
   long key;
   Frame f;
@@ -134,8 +136,8 @@ std::vector<Listed> IcotoolList(const std::string& file) {
     std::map<std::string, int> v;
     for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it)
       v[(*it)[1]] = std::stoi((*it)[2]);
-    list.push_back(Listed{v["width"], v["height"], v["bit-depth"],
-                          TPoint{v["hotspot-x"], v["hotspot-y"]}});
+    list.push_back(
+        Listed{v["width"], v["height"], v["bit-depth"], TPoint{v["hotspot-x"], v["hotspot-y"]}});
   }
   return list;
 }
@@ -169,10 +171,10 @@ Bytes OurRgba(const TZmIcon& doc, int i) {
     if (!same) {
       const std::size_t px = p / 4;
       char buf[160];
-      std::snprintf(buf, sizeof buf, "pixel (%zu, %zu): ours %02x%02x%02x/%02x, theirs %02x%02x%02x/%02x",
-                    px % std::size_t(w), px / std::size_t(w), ours[p], ours[p + 1], ours[p + 2],
-                    ours[p + 3], theirs.rgba[p], theirs.rgba[p + 1], theirs.rgba[p + 2],
-                    theirs.rgba[p + 3]);
+      std::snprintf(
+          buf, sizeof buf, "pixel (%zu, %zu): ours %02x%02x%02x/%02x, theirs %02x%02x%02x/%02x",
+          px % std::size_t(w), px / std::size_t(w), ours[p], ours[p + 1], ours[p + 2], ours[p + 3],
+          theirs.rgba[p], theirs.rgba[p + 1], theirs.rgba[p + 2], theirs.rgba[p + 3]);
       return ::testing::AssertionFailure() << buf;
     }
   }
@@ -227,8 +229,8 @@ class Interop : public ::testing::Test {
       }
       const auto f = frames.find(long(offset));
       ASSERT_NE(f, frames.end()) << i;
-      EXPECT_TRUE(SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height),
-                             int(r.BitCount)))
+      EXPECT_TRUE(
+          SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height), int(r.BitCount)))
           << "image " << i;
     }
     EXPECT_TRUE(messages.shown.empty());
@@ -285,8 +287,8 @@ TEST_F(Interop, OurFilesAreListedAndExtractedByIcotool) {
   ASSERT_EQ(int(frames.size()), doc.ImageCount());
   for (int i = 0; i < doc.ImageCount(); ++i) {
     const TIconImageRec& r = doc.IR()->Images[i];
-    EXPECT_TRUE(SamePixels(OurRgba(doc, i), frames.at(i), int(r.Width), int(r.Height),
-                           int(r.BitCount)))
+    EXPECT_TRUE(
+        SamePixels(OurRgba(doc, i), frames.at(i), int(r.Width), int(r.Height), int(r.BitCount)))
         << "image " << i;
   }
 }
@@ -303,8 +305,8 @@ TEST_F(Interop, OurFilesAreReadByPillow) {
     const TIconImageRec& r = doc.IR()->Images[i];
     const auto f = frames.find(long(Get32(bytes, 6 + 16 * std::size_t(i) + 12)));
     ASSERT_NE(f, frames.end());
-    EXPECT_TRUE(SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height),
-                           int(r.BitCount)))
+    EXPECT_TRUE(
+        SamePixels(OurRgba(doc, i), f->second, int(r.Width), int(r.Height), int(r.BitCount)))
         << "image " << i;
   }
 }
@@ -326,8 +328,8 @@ TEST_F(Interop, OurCursorsCarryTheirHotSpots) {
 }
 
 TEST_F(Interop, FilesOfIcotoolLoad) {
-  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
-                  " make " + Quote(kSources)));
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) + " make " +
+                    Quote(kSources)));
   const std::string tool = std::string("cd ") + Quote(dir.path()) + " && " + kIcotool + " -c ";
   const struct {
     const char* name;
@@ -346,8 +348,8 @@ TEST_F(Interop, FilesOfIcotoolLoad) {
 }
 
 TEST_F(Interop, FilesOfImageMagickLoad) {
-  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
-                  " make " + Quote(kSources)));
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) + " make " +
+                    Quote(kSources)));
   const std::string tool = std::string("cd ") + Quote(dir.path()) + " && " + kMagick + " ";
   const struct {
     const char* name;
@@ -365,8 +367,8 @@ TEST_F(Interop, FilesOfImageMagickLoad) {
 }
 
 TEST_F(Interop, FilesOfPillowLoad) {
-  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) +
-                  " make " + Quote(kSources)));
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) + " make " +
+                    Quote(kSources)));
   for (const char* name : {"pil_png.ico", "pil_p_png.ico", "pil_l_png.ico", "pil_1.ico",
                            "pil_8.ico", "pil_l8.ico", "pil_24.ico"})
     CheckTheirFile(dir.File(name));

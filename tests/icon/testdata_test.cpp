@@ -32,7 +32,7 @@ Bytes Live(const TZmIcon& doc, int i) {
 }
 
 struct Expected {
-  int images;  // 0: refused
+  int images;           // 0: refused
   const char* message;  // the refusal's text, or null for none
   int w, h, bits;       // image 0
 };
@@ -111,8 +111,8 @@ TEST(ThirdPartyFiles, EachLoadsOrIsRefusedCleanly) {
 
     std::string name = path.substr(kIcons.size() + 1);
     for (const std::string suffix : {".out.ico.out.ico", ".out.ico"})
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
-                                                      suffix) == 0)
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
     const auto it = kKnown.find(name);
     if (it == kKnown.end()) continue;
