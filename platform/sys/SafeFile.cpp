@@ -48,6 +48,10 @@ bool TSafeFile::Open(const std::string& target) {
   failed_ = false;
   if (target.empty() || target.back() == '/') return false;
   target_ = ResolvedTarget(target);
+  struct stat st;
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  // A file we may not write stays as it is, as it would if we wrote it in place.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
   std::string pattern = FolderOf(target_) + "/." + BaseOf(target_) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -55,10 +59,10 @@ bool TSafeFile::Open(const std::string& target) {
   if (fd < 0) return false;
   fd_ = fd;
   temp_ = name.data();
-  // The new file takes the old one's permissions, or those a newly created file would get.
-  struct stat st;
-  const mode_t mode =
-      ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  // The new file takes the old one's owner (where we may give it) and permissions, or those a
+  // newly created file would get.
+  if (exists) static_cast<void>(::fchown(fd_, st.st_uid, st.st_gid) == 0);
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (::fchmod(fd_, mode) != 0) {
     Discard();
     return false;

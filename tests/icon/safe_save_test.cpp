@@ -80,6 +80,13 @@ TEST_F(SafeSave, FolderWithoutWriteRights) {
   EXPECT_EQ(ReadAll(target), old);
 }
 
+TEST_F(SafeSave, ReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  ::chmod(target.c_str(), 0444);
+  EXPECT_FALSE(doc.SaveToFile(target));
+  EXPECT_EQ(ReadAll(target), old);
+}
+
 TEST_F(SafeSave, ShortWriteLeavesTheOldFileWhole) {
   // A child with a small file-size limit: its writes come short, as on a full disk.
   const pid_t pid = ::fork();
