@@ -17,14 +17,23 @@ class Silent : public MessageService {
   int Show(const MessageRequest&) override { return IDOK; }
 };
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz-icon-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    return std::string(made);
+// A plain array: it must outlive the exit handler that removes the folder.
+char gFolder[] = "/tmp/fuzz-icon-XXXXXX";
+
+std::string Folder() {
+  static const bool made = [] {
+    if (!::mkdtemp(gFolder)) std::abort();
+    std::atexit([] {
+      char path[sizeof gFolder + 8];
+      for (const char* name : {"/in.ico", "/out.ico"}) {
+        std::snprintf(path, sizeof path, "%s%s", gFolder, name);
+        std::remove(path);
+      }
+      ::rmdir(gFolder);
+    });
+    return true;
   }();
-  return folder;
+  return made ? gFolder : "";
 }
 
 }  // namespace
