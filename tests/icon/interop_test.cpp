@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "RecordingMessages.h"
@@ -124,18 +124,32 @@ struct Listed {
   TPoint hotSpot;
 };
 
+// The --name=digits options of one line. Parsed by hand: std::regex trips a false
+// maybe-uninitialized warning of gcc 12 in optimised sanitizer builds.
+std::map<std::string, int> NumericOptions(const std::string& line) {
+  std::map<std::string, int> v;
+  for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < line.size() && (std::islower(static_cast<unsigned char>(line[end])) ||
+                                 line[end] == '-'))
+      ++end;
+    if (end == at + 2 || end >= line.size() || line[end] != '=') continue;
+    std::size_t digits = end + 1;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    if (digits > end + 1) v[line.substr(at + 2, end - at - 2)] = std::stoi(line.substr(end + 1));
+  }
+  return v;
+}
+
 // icotool's list of a file, in file order.
 std::vector<Listed> IcotoolList(const std::string& file) {
   std::string out;
   std::vector<Listed> list;
   if (!Shell(std::string(kIcotool) + " -l " + Quote(file), &out)) return list;
-  const std::regex field("--([a-z-]+)=(\\d+)");
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
-    std::map<std::string, int> v;
-    for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it)
-      v[(*it)[1]] = std::stoi((*it)[2]);
+    std::map<std::string, int> v = NumericOptions(line);
     list.push_back(
         Listed{v["width"], v["height"], v["bit-depth"], TPoint{v["hotspot-x"], v["hotspot-y"]}});
   }
