@@ -259,7 +259,8 @@ bool PrepareImageBlock(TIconImageRec& Rec) {
 
 std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
   const TIconTexts& texts = IconTexts();
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a pipe or device would otherwise wait for a writer.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);

@@ -230,8 +230,18 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
 }
 
 bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Not blocking: opening a pipe or device would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string why = fd < 0 ? std::strerror(errno) : "It is not a regular file.";
+    if (fd >= 0) ::close(fd);
+    if (error) *error = "Cannot open file \"" + path + "\". " + why;
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
+    ::close(fd);
     if (error) *error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
     return false;
   }

@@ -224,6 +224,17 @@ TEST(BmpFileLoad, RefusedFilesSayWhy) {
   std::string error;
   EXPECT_FALSE(b.LoadFromFile(kBmpDir + "no such file.bmp", &error));
   EXPECT_NE(error.find("no such file.bmp"), std::string::npos);
+  // A pipe or a folder is refused at once, not read or waited on.
+  char dir[] = "/tmp/bmp-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string pipe = std::string(dir) + "/pipe.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string(dir)}) {
+    EXPECT_FALSE(b.LoadFromFile(path, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  }
+  ::unlink(pipe.c_str());
+  ::rmdir(dir);
 }
 
 // Every file of the collection loads or is refused with a message.

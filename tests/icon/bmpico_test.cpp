@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -299,10 +300,14 @@ TEST_F(ReadIco, BadBlocksAreRefusedWithTheReadError) {
 TEST_F(ReadIco, FileThatCannotBeOpened) {
   EXPECT_FALSE(ReadIcoFile(dir.File("missing.ico")));
   EXPECT_FALSE(ReadIcoFile(dir.path()));  // a folder
-  ASSERT_EQ(messages.shown.size(), 2u);
+  const std::string pipe = dir.File("pipe.ico");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadIcoFile(pipe));  // refused at once, not waiting for a writer
+  ASSERT_EQ(messages.shown.size(), 3u);
   EXPECT_EQ(messages.shown[0].text, "Error Opening File for Reading");
   EXPECT_EQ(messages.shown[0].caption, dir.File("missing.ico"));
   EXPECT_EQ(messages.shown[1].caption, dir.path());
+  EXPECT_EQ(messages.shown[2].text, "Error Opening File for Reading");
 }
 
 TEST_F(ReadIco, ChineseTexts) {
