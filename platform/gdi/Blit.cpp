@@ -354,8 +354,7 @@ bool SetPixelV(HDC dc, int x, int y, COLORREF c) {
   if (!dc) return false;
   DibSection* d = dc->Bitmap().Handle().get();
   if (!d || x < 0 || y < 0 || x >= d->width || y >= d->height) return false;
-  d->Put(x, y, c & 0xFFFFFF);
-  if (d->bitCount == 32) d->Row(y)[4 * x + 3] = 0;  // a single-pixel write leaves alpha 0
+  d->Put(x, y, c & 0xFFFFFF);  // leaves alpha 0 in a 32-bit section
   return true;
 }
 
