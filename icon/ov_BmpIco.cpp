@@ -298,7 +298,8 @@ std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
     TIconImageRec& img = rec->Images[i];
     const TIcoDirEntry& e = dir[i];
     // A block must lie in the file: nothing larger is ever allocated.
-    if (std::uint64_t(e.dwImageOffset) + e.dwBytesInRes > fileSize) {
+    if (std::uint64_t(e.dwImageOffset) + e.dwBytesInRes > fileSize ||
+        e.dwBytesInRes > kMaxIconBlockBytes) {
       ShowError(FileName, texts.ReadError);
       return nullptr;
     }

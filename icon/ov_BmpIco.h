@@ -12,6 +12,10 @@
 constexpr int kMaxIconImages = 32;
 // Images with a larger side are refused when read.
 constexpr int kMaxIconSide = 1024;
+// Largest image block read: a 1024 x 1024 32-bit image with its mask needs under 5 MiB, and a
+// PNG block of that picture barely more; the cap keeps a file of many entries from costing many
+// times its size in memory.
+constexpr unsigned kMaxIconBlockBytes = 16u << 20;
 
 #pragma pack(push, 1)
 // Directory entry of an icon or cursor file.

@@ -269,6 +269,8 @@ TEST_F(ReadIco, BadBlocksAreRefusedWithTheReadError) {
       {"block past the end", [](Bytes& f) { f.resize(f.size() - 1); }},
       {"offset past the end", [](Bytes& f) { Put32(f, 18, 100000); }},
       {"huge size", [](Bytes& f) { Put32(f, 14, 0xFFFFFFF9u); }},
+      {"block over 16 MiB inside the file",
+       [](Bytes& f) { f.resize(17u << 20), Put32(f, 14, (16u << 20) + 1); }},
       {"empty block", [](Bytes& f) { Put32(f, 14, 0); }},
       {"mask cut short", [](Bytes& f) { Put32(f, 14, Get32(f, 14) - 4); }},
       {"colour table past the block", [=](Bytes& f) { Put32(f, h + 32, 200); }},
