@@ -208,6 +208,8 @@ void TZmSpray::SetValue(TColor color, int, int, int p4, int, int) {
 void TZmSpray::OnMouseDown(TShiftState, int x, int y) {
   pressed_ = true;
   if (running_) {
+    // A new press handled with the previous release: the loop carries on at the new point.
+    Stop = false;
     restart_ = true;
     restartX_ = x;
     restartY_ = y;

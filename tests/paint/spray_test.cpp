@@ -189,6 +189,35 @@ TEST_F(SprayTest, MoveRestartsTheSeriesInsideTheRunningLoop) {
   EXPECT_NE(bursts[2], bursts[1]);
 }
 
+// A quick second click: its release and the next press arrive in one pump. The running loop
+// goes on with a series at the new press instead of ending and leaving that press dry.
+TEST_F(SprayTest, PressArrivingWithTheReleaseStartsTheNextSeries) {
+  auto spray = MakeSpray(100, 7, 41, 21);
+  host.onPump = [&](int n) {
+    bursts.push_back(Snapshot());
+    if (n == 2) {
+      spray->OnMouseUp(0, 10, 10);
+      spray->OnMouseDown(0, 30, 10);
+    }
+    if (n == 4) spray->OnMouseUp(0, 30, 10);
+  };
+  spray->OnMouseDown(0, 10, 10);
+
+  EXPECT_FALSE(spray->Busy());
+  EXPECT_EQ(host.maxDepth, 1);
+  ASSERT_EQ(bursts.size(), 4u);
+  bool aroundSecondPress = false;
+  for (std::size_t i = 0; i < bursts[2].size(); ++i) {
+    const int x = int(i) % W, y = int(i) / W;
+    if (bursts[2][i] != bursts[1][i]) {
+      aroundSecondPress = true;
+      EXPECT_LE(std::abs(x - 30), 3);
+      EXPECT_LE(std::abs(y - 10), 3);
+    }
+  }
+  EXPECT_TRUE(aroundSecondPress);
+}
+
 // At opacity 50 an old dot loses half its ink at every later burst of its series unless hit
 // again; a new series freezes what was sprayed before it.
 TEST_F(SprayTest, TrailFadesWithinASeriesAndFreezesAfterAMove) {
