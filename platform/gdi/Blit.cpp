@@ -66,82 +66,26 @@ using Raw = std::uint32_t;
 
 class Reader {
  public:
-  explicit Reader(const DibSection& d) : d_(d) {
-    if (d.bitCount <= 8) {
-      const int n = 1 << d.bitCount;
-      for (int i = 0; i < n; ++i) {
-        const RGBQUAD* q = i < int(d.colors.size()) ? &d.colors[std::size_t(i)] : nullptr;
-        pal_[i] = q ? RGB(q->rgbRed, q->rgbGreen, q->rgbBlue) : clBlack;
-      }
-    }
-  }
+  explicit Reader(const DibSection& d) : d_(d) {}
   Raw At(const BYTE* row, int x) const {
-    switch (d_.bitCount) {
-      case 1:
-        return pal_[(row[x >> 3] >> (7 - (x & 7))) & 1];
-      case 4:
-        return pal_[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
-      case 8:
-        return pal_[row[x]];
-      case 16: {
-        const unsigned v = unsigned(row[2 * x]) | (unsigned(row[2 * x + 1]) << 8);
-        const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
-      }
-      case 24:
-        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-      case 32:
-        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]) | (Raw(row[4 * x + 3]) << 24);
-      default:
-        return 0;
-    }
+    const Raw c = d_.GetInRow(row, x);
+    return d_.bitCount == 32 ? c | (Raw(row[4 * x + 3]) << 24) : c;
   }
 
  private:
   const DibSection& d_;
-  Raw pal_[256] = {};
 };
 
 class Writer {
  public:
   explicit Writer(DibSection& d) : d_(d) {}
   void Put(BYTE* row, int x, Raw v) {
-    switch (d_.bitCount) {
-      case 1: {
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        row[x >> 3] = Index(v) ? BYTE(row[x >> 3] | bit) : BYTE(row[x >> 3] & ~bit);
-        break;
-      }
-      case 4: {
-        const int i = Index(v);
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? BYTE((b & 0xF0) | i) : BYTE((b & 0x0F) | (i << 4));
-        break;
-      }
-      case 8:
-        row[x] = BYTE(Index(v));
-        break;
-      case 16: {
-        const unsigned p = (unsigned(GetRValue(v) >> 3) << 10) |
-                           (unsigned(GetGValue(v) >> 3) << 5) | unsigned(GetBValue(v) >> 3);
-        row[2 * x] = BYTE(p);
-        row[2 * x + 1] = BYTE(p >> 8);
-        break;
-      }
-      case 24:
-        row[3 * x] = BYTE(GetBValue(v));
-        row[3 * x + 1] = BYTE(GetGValue(v));
-        row[3 * x + 2] = BYTE(GetRValue(v));
-        break;
-      case 32:
-        row[4 * x] = BYTE(GetBValue(v));
-        row[4 * x + 1] = BYTE(GetGValue(v));
-        row[4 * x + 2] = BYTE(GetRValue(v));
-        row[4 * x + 3] = BYTE(v >> 24);
-        break;
-      default:
-        break;
+    if (d_.bitCount <= 8) {
+      d_.PutIndex(row, x, Index(v));
+      return;
     }
+    d_.PutTrueColor(row, x, v & 0xFFFFFF);
+    if (d_.bitCount == 32) row[4 * x + 3] = BYTE(v >> 24);
   }
 
  private:

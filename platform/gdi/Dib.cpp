@@ -60,36 +60,6 @@ const std::vector<RGBQUAD>& DefaultColorTable(int bitCount) {
   }
 }
 
-TColor DibSection::Get(int x, int y) const {
-  const BYTE* row = Row(y);
-  switch (bitCount) {
-    case 1:
-    case 4:
-    case 8: {
-      int index;
-      if (bitCount == 8) {
-        index = row[x];
-      } else if (bitCount == 4) {
-        index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-      } else {
-        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      }
-      return index < int(colors.size()) ? QuadColor(colors[index]) : clBlack;
-    }
-    case 16: {
-      const unsigned v = unsigned(row[2 * x]) | (unsigned(row[2 * x + 1]) << 8);
-      const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-      return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
-    }
-    case 24:
-      return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case 32:
-      return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default:
-      return clBlack;
-  }
-}
-
 int DibSection::NearestIndex(TColor c) const {
   const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
   int best = 0;
@@ -104,50 +74,6 @@ int DibSection::NearestIndex(TColor c) const {
     }
   }
   return best;
-}
-
-void DibSection::Put(int x, int y, TColor c) {
-  BYTE* row = Row(y);
-  switch (bitCount) {
-    case 1: {
-      const BYTE bit = BYTE(0x80 >> (x & 7));
-      if (NearestIndex(c))
-        row[x >> 3] |= bit;
-      else
-        row[x >> 3] &= BYTE(~bit);
-      break;
-    }
-    case 4: {
-      const int i = NearestIndex(c);
-      BYTE& v = row[x >> 1];
-      v = (x & 1) ? BYTE((v & 0xF0) | i) : BYTE((v & 0x0F) | (i << 4));
-      break;
-    }
-    case 8:
-      row[x] = BYTE(NearestIndex(c));
-      break;
-    case 16: {
-      const unsigned v = (unsigned(GetRValue(c) >> 3) << 10) | (unsigned(GetGValue(c) >> 3) << 5) |
-                         unsigned(GetBValue(c) >> 3);
-      row[2 * x] = BYTE(v);
-      row[2 * x + 1] = BYTE(v >> 8);
-      break;
-    }
-    case 24:
-      row[3 * x] = BYTE(GetBValue(c));
-      row[3 * x + 1] = BYTE(GetGValue(c));
-      row[3 * x + 2] = BYTE(GetRValue(c));
-      break;
-    case 32:
-      // A drawn pixel has alpha 0, as a GDI write leaves it.
-      row[4 * x] = BYTE(GetBValue(c));
-      row[4 * x + 1] = BYTE(GetGValue(c));
-      row[4 * x + 2] = BYTE(GetRValue(c));
-      row[4 * x + 3] = 0;
-      break;
-    default:
-      break;
-  }
 }
 
 TColor DibSection::Fit(TColor c) const {

@@ -24,14 +24,103 @@ struct DibSection {
   }
 
   // Colour of pixel (x, y); the caller keeps (x, y) inside the section.
-  TColor Get(int x, int y) const;
+  TColor Get(int x, int y) const { return GetInRow(Row(y), x); }
   // Stores c; indexed sections take the nearest colour-table entry, 16 bits keep 5 bits a channel.
-  void Put(int x, int y, TColor c);
+  void Put(int x, int y, TColor c) { PutInRow(Row(y), x, c); }
+  // The same on a row as Row gives it, for loops that walk a row.
+  TColor GetInRow(const BYTE* row, int x) const;
+  void PutInRow(BYTE* row, int x, TColor c) {
+    if (bitCount <= 8)
+      PutIndex(row, x, NearestIndex(c));
+    else
+      PutTrueColor(row, x, c);
+  }
+  // Stores a colour-table index into a 1-, 4- or 8-bit row.
+  void PutIndex(BYTE* row, int x, int index);
+  // Stores c into a 16-, 24- or 32-bit row; a 32-bit pixel gets alpha 0, as a GDI write leaves it.
+  void PutTrueColor(BYTE* row, int x, TColor c);
   // The colour-table index nearest to c (lowest index on a tie).
   int NearestIndex(TColor c) const;
   // The value Put would store for c, read back as a colour (what the section can show).
   TColor Fit(TColor c) const;
 };
+
+// Per-pixel accessors stay inline: the transfers call them for every pixel.
+inline TColor DibSection::GetInRow(const BYTE* row, int x) const {
+  switch (bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+      int index;
+      if (bitCount == 8) {
+        index = row[x];
+      } else if (bitCount == 4) {
+        index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+      } else {
+        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      }
+      if (index >= int(colors.size())) return clBlack;
+      const RGBQUAD& q = colors[std::size_t(index)];
+      return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    case 16: {
+      const unsigned v = unsigned(row[2 * x]) | (unsigned(row[2 * x + 1]) << 8);
+      const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+      return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+    case 24:
+      return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32:
+      return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+      return clBlack;
+  }
+}
+
+inline void DibSection::PutIndex(BYTE* row, int x, int index) {
+  switch (bitCount) {
+    case 1: {
+      const BYTE bit = BYTE(0x80 >> (x & 7));
+      row[x >> 3] = index ? BYTE(row[x >> 3] | bit) : BYTE(row[x >> 3] & ~bit);
+      break;
+    }
+    case 4: {
+      BYTE& v = row[x >> 1];
+      v = (x & 1) ? BYTE((v & 0xF0) | index) : BYTE((v & 0x0F) | (index << 4));
+      break;
+    }
+    case 8:
+      row[x] = BYTE(index);
+      break;
+    default:
+      break;
+  }
+}
+
+inline void DibSection::PutTrueColor(BYTE* row, int x, TColor c) {
+  switch (bitCount) {
+    case 16: {
+      const unsigned v = (unsigned(GetRValue(c) >> 3) << 10) | (unsigned(GetGValue(c) >> 3) << 5) |
+                         unsigned(GetBValue(c) >> 3);
+      row[2 * x] = BYTE(v);
+      row[2 * x + 1] = BYTE(v >> 8);
+      break;
+    }
+    case 24:
+      row[3 * x] = BYTE(GetBValue(c));
+      row[3 * x + 1] = BYTE(GetGValue(c));
+      row[3 * x + 2] = BYTE(GetRValue(c));
+      break;
+    case 32:
+      row[4 * x] = BYTE(GetBValue(c));
+      row[4 * x + 1] = BYTE(GetGValue(c));
+      row[4 * x + 2] = BYTE(GetRValue(c));
+      row[4 * x + 3] = 0;
+      break;
+    default:
+      break;
+  }
+}
 
 using HBITMAP = std::shared_ptr<DibSection>;
 
