@@ -8,17 +8,15 @@
 
 #include "Graphics.h"
 #include "ov_BmpEffects.h"
+#include "ov_FreehandTools.h"
 #include "ov_PaintClass.h"
 
 namespace {
 
-class CycleTool : public TZmPaint {
+// The dropper draws nothing of its own; the benchmark drives the shared cycle through it.
+class CycleTool : public TZmDropper {
  public:
-  using TZmPaint::TZmPaint;
-  void OnMouseMove(TShiftState, int, int) override {}
-  void OnMouseDown(TShiftState, int, int) override {}
-  void OnMouseUp(TShiftState, int, int) override {}
-  void SetValue(TColor, int, int, int, int, int) override {}
+  using TZmDropper::TZmDropper;
   using TZmPaint::ShowWork;
 };
 

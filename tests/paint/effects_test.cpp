@@ -2,6 +2,7 @@
 #include <set>
 #include <utility>
 
+#include "ov_FreehandTools.h"
 #include "paint_fixture.h"
 
 using paint_test::kBackground;
@@ -115,15 +116,8 @@ TEST_F(EffectsTest, BlendChangedMixesOnlyPixelsThatDifferFromTheSnapshot) {
         << "opacity " << c.opacity;
 }
 
-// A plain subclass to reach the base operations.
-class Probe : public TZmPaint {
- public:
-  using TZmPaint::TZmPaint;
-  void OnMouseMove(TShiftState, int, int) override {}
-  void OnMouseDown(TShiftState, int, int) override {}
-  void OnMouseUp(TShiftState, int, int) override {}
-  void SetValue(TColor, int, int, int, int, int) override {}
-};
+// The dropper's own operations are empty, so it shows the base operations alone.
+using Probe = TZmDropper;
 
 TEST_F(EffectsTest, CheckShiftStateKeepsToTheDiagonalThroughTheStart) {
   struct Case {
