@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 namespace {
 

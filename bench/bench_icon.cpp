@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ov_IcoClass.h"
+#include "icon/ov_IcoClass.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ov_Reduce256.h"
+#include "icon/ov_Reduce256.h"
 #include "reduce_literal.h"
 
 namespace {

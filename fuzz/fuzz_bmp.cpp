@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "Messages.h"
-#include "ov_IcoClass.h"
+#include "platform/sys/Messages.h"
+#include "icon/ov_IcoClass.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ov_BmpIco.h"
+#include "icon/ov_BmpIco.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "Graphics.h"
-#include "Messages.h"
-#include "ov_IcoPng.h"
+#include "platform/gdi/Graphics.h"
+#include "platform/sys/Messages.h"
+#include "icon/ov_IcoPng.h"
 
 namespace {
 

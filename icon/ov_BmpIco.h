@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 constexpr int kMaxIconImages = 32;
 // Images with a larger side are refused when read.

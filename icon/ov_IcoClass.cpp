@@ -1,4 +1,4 @@
-#include "ov_IcoClass.h"
+#include "icon/ov_IcoClass.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "Messages.h"
-#include "SafeFile.h"
-#include "ov_Reduce256.h"
+#include "platform/sys/Messages.h"
+#include "platform/sys/SafeFile.h"
+#include "icon/ov_Reduce256.h"
 
 HICON CreateIconIndirect(const TIconInfo& Info) {
   if (!Info.hbmMask || !Info.hbmColor) return nullptr;

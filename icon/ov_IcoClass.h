@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics.h"
-#include "ov_BmpIco.h"
+#include "platform/gdi/Graphics.h"
+#include "icon/ov_BmpIco.h"
 
 // What an icon handle stands for: the two sections and the kind.
 struct TIconInfo {

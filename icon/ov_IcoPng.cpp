@@ -1,4 +1,4 @@
-#include "ov_IcoPng.h"
+#include "icon/ov_IcoPng.h"
 
 #include <png.h>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 bool IsPngBlock(const BYTE* Data, std::size_t Size);
 

@@ -1,4 +1,4 @@
-#include "ov_Reduce256.h"
+#include "icon/ov_Reduce256.h"
 
 #include <algorithm>
 #include <cstdint>

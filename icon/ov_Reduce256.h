@@ -1,7 +1,7 @@
 // Reduction of a picture to an 8-bit image with a palette of its most frequent colours.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 // Writes a 40-byte header with 256 colour entries into Info (room for both) and
 // Height rows of AlignedLineBytes(Width * 8) bytes, bottom-up, into Bits.

@@ -1,4 +1,4 @@
-#include "ov_BmpEffects.h"
+#include "paint/ov_BmpEffects.h"
 
 #include <algorithm>
 #include <cmath>

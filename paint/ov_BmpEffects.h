@@ -2,7 +2,7 @@
 // colours, and flips and rotations of 24-bit bitmaps.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 // Reserved colours fitted to the display, with their bytes (red, green, blue).
 // The program sets them once at start-up with SetReservedColors.

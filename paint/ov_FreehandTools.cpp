@@ -1,10 +1,10 @@
-#include "ov_FreehandTools.h"
+#include "paint/ov_FreehandTools.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-#include "ov_BmpEffects.h"
+#include "paint/ov_BmpEffects.h"
 
 // ---- pencil and eraser --------------------------------------------------------------------
 

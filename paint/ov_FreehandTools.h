@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ov_PaintClass.h"
+#include "paint/ov_PaintClass.h"
 
 // Places in a stroke's point list; positions past the last place are ignored until the release.
 constexpr int kStrokePoints = 65535;

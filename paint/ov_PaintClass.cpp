@@ -1,8 +1,8 @@
-#include "ov_PaintClass.h"
+#include "paint/ov_PaintClass.h"
 
 #include <cstdlib>
 
-#include "ov_BmpEffects.h"
+#include "paint/ov_BmpEffects.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 class TZmPaint {
  public:

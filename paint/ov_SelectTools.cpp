@@ -1,9 +1,9 @@
-#include "ov_SelectTools.h"
+#include "paint/ov_SelectTools.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "ov_BmpEffects.h"
+#include "paint/ov_BmpEffects.h"
 
 namespace {
 

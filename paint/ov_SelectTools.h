@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ov_PaintClass.h"
+#include "paint/ov_PaintClass.h"
 
 // Handle codes of HitTestSelection and TZmMoveScale::HitCode.
 enum : int {

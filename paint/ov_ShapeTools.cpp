@@ -1,6 +1,6 @@
-#include "ov_ShapeTools.h"
+#include "paint/ov_ShapeTools.h"
 
-#include "ov_BmpEffects.h"
+#include "paint/ov_BmpEffects.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "ov_PaintClass.h"
+#include "paint/ov_PaintClass.h"
 
 class TZmLine : public TZmPaint {
  public:

@@ -20,7 +20,7 @@ cmake --build build/asan -j "$jobs"
 
 echo "== fuzz build"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF -DORV_GUI=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs"
 
 echo "== sanitizer tests"

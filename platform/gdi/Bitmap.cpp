@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 #include "PixelRuns.h"
 
 int PixelFormatBits(TPixelFormat pf) {

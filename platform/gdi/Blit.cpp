@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 #include "PixelRuns.h"
 
 namespace gdi_runs {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 int DibStride(int width, int bitCount) {
   return int(((std::int64_t(width) * bitCount + 31) / 32) * 4);

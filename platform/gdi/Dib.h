@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 struct DibSection {
   int width = 0;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "DrawRaster.h"
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 using namespace gdi_draw;
 

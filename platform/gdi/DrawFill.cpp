@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "DrawRaster.h"
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 using namespace gdi_draw;
 

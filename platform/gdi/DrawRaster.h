@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Dib.h"
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 namespace gdi_draw {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Dib.h"
-#include "gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 class TCanvas;
 using HDC = TCanvas*;

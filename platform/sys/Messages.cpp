@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "platform/sys/Messages.h"
 
 #include <cstdio>
 
@@ -20,6 +20,6 @@ MessageService* gService = &gStderr;
 void InstallMessageService(MessageService* service) { gService = service ? service : &gStderr; }
 
 int MessageBox(const void* owner, const std::string& text, const std::string& caption,
-               UINT flags) {
+               unsigned flags) {
   return gService->Show(MessageRequest{owner, text, caption, flags});
 }

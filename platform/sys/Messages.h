@@ -5,16 +5,14 @@
 
 #include <string>
 
-#include "gdi_types.h"
-
-constexpr UINT MB_OK = 0x0;
-constexpr UINT MB_OKCANCEL = 0x1;
-constexpr UINT MB_YESNOCANCEL = 0x3;
-constexpr UINT MB_YESNO = 0x4;
-constexpr UINT MB_ICONERROR = 0x10;
-constexpr UINT MB_ICONQUESTION = 0x20;
-constexpr UINT MB_ICONWARNING = 0x30;
-constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
+constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_ICONERROR = 0x10;
+constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_ICONWARNING = 0x30;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -25,7 +23,7 @@ struct MessageRequest {
   const void* owner = nullptr;  // null: no owner window
   std::string text;
   std::string caption;
-  UINT flags = MB_OK;
+  unsigned flags = MB_OK;
 };
 
 class MessageService {
@@ -39,4 +37,4 @@ class MessageService {
 void InstallMessageService(MessageService* service);
 
 int MessageBox(const void* owner, const std::string& text, const std::string& caption,
-               UINT flags);
+               unsigned flags);

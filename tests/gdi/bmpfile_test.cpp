@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 namespace {
 

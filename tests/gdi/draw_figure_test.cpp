@@ -5,7 +5,7 @@
 #include <functional>
 #include <queue>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
 
 using namespace draw_test;

@@ -1,7 +1,7 @@
 // Flood fill of the canvas (ExtFloodFill with FLOODFILLSURFACE, and the border form).
 #include <gtest/gtest.h>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
 
 using namespace draw_test;

@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
 
 using namespace draw_test;

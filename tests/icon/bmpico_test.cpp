@@ -6,7 +6,7 @@
 
 #include "RecordingMessages.h"
 #include "ico_fixture.h"
-#include "ov_BmpIco.h"
+#include "icon/ov_BmpIco.h"
 
 using namespace icofix;
 

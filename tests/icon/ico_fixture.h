@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace icofix {
 

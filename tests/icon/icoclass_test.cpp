@@ -4,7 +4,7 @@
 
 #include "RecordingMessages.h"
 #include "ico_fixture.h"
-#include "ov_IcoClass.h"
+#include "icon/ov_IcoClass.h"
 
 using namespace icofix;
 

@@ -11,8 +11,8 @@
 
 #include "RecordingMessages.h"
 #include "ico_fixture.h"
-#include "ov_IcoClass.h"
-#include "ov_IcoPng.h"
+#include "icon/ov_IcoClass.h"
+#include "icon/ov_IcoPng.h"
 
 using namespace icofix;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ov_Reduce256.h"
+#include "icon/ov_Reduce256.h"
 #include "reduce_literal.h"
 
 namespace {

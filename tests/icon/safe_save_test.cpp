@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "SafeFile.h"
+#include "platform/sys/SafeFile.h"
 #include "ico_fixture.h"
-#include "ov_IcoClass.h"
+#include "icon/ov_IcoClass.h"
 
 using namespace icofix;
 namespace fs = std::filesystem;

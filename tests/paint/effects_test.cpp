@@ -2,7 +2,7 @@
 #include <set>
 #include <utility>
 
-#include "ov_FreehandTools.h"
+#include "paint/ov_FreehandTools.h"
 #include "paint_fixture.h"
 
 using paint_test::kBackground;

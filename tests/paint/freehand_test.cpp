@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ov_FreehandTools.h"
+#include "paint/ov_FreehandTools.h"
 #include "paint_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ov_SelectTools.h"
+#include "paint/ov_SelectTools.h"
 #include "paint_fixture.h"
 
 namespace {

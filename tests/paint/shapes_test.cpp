@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "ov_ShapeTools.h"
+#include "paint/ov_ShapeTools.h"
 #include "paint_fixture.h"
 
 using paint_test::kBackground;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ov_FreehandTools.h"
+#include "paint/ov_FreehandTools.h"
 #include "paint_fixture.h"
 
 namespace {

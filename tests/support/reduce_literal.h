@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Graphics.h"
+#include "platform/gdi/Graphics.h"
 
 inline bool ReduceTo256ColorsLiteral(TBitmap& Bmp, void* Info, BYTE* Bits) {
   const int width = Bmp.Width();

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Messages.h"
+#include "platform/sys/Messages.h"
 
 class RecordingMessages : public MessageService {
  public:

@@ -1,0 +1,32 @@
+#include "platform/ui/UiApp.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "platform/ui/UiMessages.h"
+
+namespace ui {
+
+void InitApplication(QApplication& app, const QString& title) {
+  app.setApplicationName(title);
+  app.setApplicationDisplayName(title);
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+  app.setFont(WindowFont());
+  static QtMessageService service;
+  InstallMessageService(&service);
+}
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath() + '/'; }
+
+QFont WindowFont(int pixels) {
+  QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+  font.setPixelSize(pixels);
+  return font;
+}
+
+}  // namespace ui

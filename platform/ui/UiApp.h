@@ -1,0 +1,22 @@
+// Start-up shared by the three programs: Chinese standard dialogs, the window
+// font, the message service, the program folder.
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class QFont;
+
+namespace ui {
+
+// Sets the application title, loads Qt's own zh_CN translation, sets the
+// CJK window font at 12 pixels and installs the Qt message service.
+void InitApplication(QApplication& app, const QString& title);
+
+// The folder holding the running program and its resources, with a trailing '/'.
+QString ProgramFolder();
+
+// The CJK font at the given pixel size (the window font of every form).
+QFont WindowFont(int pixels = 12);
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "platform/ui/UiMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QMessageBox::StandardButtons ButtonsOf(unsigned flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    default: return QMessageBox::Ok;
+  }
+}
+
+int ResultOf(int button) {
+  switch (button) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+int MessageBoxQ(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+  QMessageBox box(IconOf(flags), caption, text, ButtonsOf(flags), owner);
+  return ResultOf(box.exec());
+}
+
+int QtMessageService::Show(const MessageRequest& r) {
+  auto* owner = static_cast<QWidget*>(const_cast<void*>(r.owner));
+  return MessageBoxQ(owner, QString::fromStdString(r.text), QString::fromStdString(r.caption),
+                     r.flags);
+}
+
+void ShowMessage(QWidget* owner, const QString& text) {
+  MessageBoxQ(owner, text, QApplication::applicationDisplayName(), MB_OK);
+}
+
+}  // namespace ui

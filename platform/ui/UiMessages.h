@@ -1,0 +1,25 @@
+// Message boxes shown with Qt: the service behind the core's MessageBox and
+// the plain message dialog whose caption is the application title.
+#pragma once
+
+#include <QString>
+
+#include "platform/sys/Messages.h"
+
+class QWidget;
+
+namespace ui {
+
+// Shows core message requests as QMessageBox; owner is a QWidget* or null.
+class QtMessageService : public MessageService {
+ public:
+  int Show(const MessageRequest& request) override;
+};
+
+// The class library's plain message dialog: application title, OK only.
+void ShowMessage(QWidget* owner, const QString& text);
+
+// A box owned by a window with a caption of its own and the given flags.
+int MessageBoxQ(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
+
+}  // namespace ui
