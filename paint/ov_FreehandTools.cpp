@@ -29,6 +29,7 @@ void TZmPencil::StrokePoints() {
 }
 
 void TZmPencil::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   LastIndex = 0;
   Points[0] = Point(x, y);
   Finished = true;
@@ -36,6 +37,7 @@ void TZmPencil::OnMouseDown(TShiftState, int x, int y) {
 }
 
 void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   // A move without a press on this object has no snapshot to draw over.
   if (!Finished || !AddPoint(x, y)) return;
   ClearWork();
@@ -57,6 +59,7 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmPencil::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   if (!Finished) return;
   OnMouseMove(shift, x, y);
   Commit();
@@ -87,6 +90,7 @@ void TZmBrush::SetValue(TColor color, int, int, int p4, int p5, int p6) {
 }
 
 void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   if (!Finished || LastIndex + 1 >= kStrokePoints) return;
   Finished = false;
   AddPoint(x, y);
@@ -114,6 +118,7 @@ void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmBrush::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   if (!Finished) return;
   OnMouseMove(shift, x, y);
   Commit();
@@ -124,13 +129,15 @@ void TZmBrush::OnMouseUp(TShiftState shift, int x, int y) {
 void TZmFill::SetValue(TColor color, int, int, int, int, int) { Color = color; }
 
 void TZmFill::OnMouseDown(TShiftState, int, int) {
+  BeginCall();
   pressed_ = true;
   BeginDrawState();
 }
 
-void TZmFill::OnMouseMove(TShiftState, int, int) {}
+void TZmFill::OnMouseMove(TShiftState, int, int) { BeginCall(); }
 
 void TZmFill::OnMouseUp(TShiftState, int x, int y) {
+  BeginCall();
   if (!pressed_) return;
   pressed_ = false;
   TCanvas& work = WorkBmp->Canvas();
@@ -207,6 +214,8 @@ void TZmSpray::SetValue(TColor color, int, int, int p4, int, int) {
 
 void TZmSpray::OnMouseDown(TShiftState, int x, int y) {
   pressed_ = true;
+  // Calls made from inside the loop leave the report to the bursts.
+  if (!running_) BeginCall();
   if (running_) {
     // A new press handled with the previous release: the loop carries on at the new point.
     Stop = false;
@@ -219,6 +228,7 @@ void TZmSpray::OnMouseDown(TShiftState, int x, int y) {
 }
 
 void TZmSpray::OnMouseMove(TShiftState, int x, int y) {
+  if (!running_) BeginCall();
   if (running_) {
     // The running loop takes the new centre over once its message handling returns.
     restart_ = true;
@@ -231,6 +241,7 @@ void TZmSpray::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmSpray::OnMouseUp(TShiftState, int, int) {
+  if (!running_) BeginCall();
   pressed_ = false;
   Stop = true;
 }
@@ -244,6 +255,7 @@ void TZmSpray::StartSeries(int x, int y, std::int64_t seed) {
 }
 
 void TZmSpray::Burst() {
+  BeginCall();
   const int r = StrokeWidth / 2;
   HDC dc = WorkBmp->Canvas().Handle();
   for (int i = 0; i < 10 * r; ++i) {

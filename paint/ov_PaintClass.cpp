@@ -1,5 +1,6 @@
 #include "paint/ov_PaintClass.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "paint/ov_BmpEffects.h"
@@ -76,6 +77,7 @@ void TZmPaint::Commit() {
   if (!StrokeBegun()) return;
   const TRect image = Rect(0, 0, Width, Height);
   ImageCanvas->CopyRect(image, WorkBmp->Canvas(), image);
+  MarkImage(image);
 }
 
 void TZmPaint::ShowWork() {
@@ -84,4 +86,40 @@ void TZmPaint::ShowWork() {
   zoomed.CopyRect(view, WorkBmp->Canvas(), Rect(0, 0, Width, Height));
   DrawGrid(zoomed, Width, Height, Zoom);
   ViewCanvas->CopyRect(view, zoomed, view);
+  MarkView(view);
+}
+
+void TZmPaint::ShowZoom() {
+  const TRect view = WholeView();
+  BitBlt(ViewCanvas->Handle(), 0, 0, view.Right, view.Bottom, ZoomBmp->Canvas().Handle(), 0, 0,
+         SRCCOPY);
+  MarkView(view);
+}
+
+void TZmPaint::BeginCall() {
+  changedView_ = TRect{};
+  changedImage_ = TRect{};
+}
+
+void TZmPaint::MarkView(const TRect& r) {
+  changedView_ = AreaUnion(changedView_, AreaIntersect(r, WholeView()));
+}
+
+void TZmPaint::MarkImage(const TRect& r) {
+  changedImage_ = AreaUnion(changedImage_, AreaIntersect(r, WholeImage()));
+}
+
+bool AreaEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+TRect AreaUnion(const TRect& a, const TRect& b) {
+  if (AreaEmpty(a)) return AreaEmpty(b) ? TRect{} : b;
+  if (AreaEmpty(b)) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+TRect AreaIntersect(const TRect& a, const TRect& b) {
+  const TRect r = Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                       std::min(a.Bottom, b.Bottom));
+  return AreaEmpty(r) ? TRect{} : r;
 }

@@ -9,8 +9,7 @@
 
 class TZmPaint {
  public:
-  TZmPaint(TCanvas* imageCanvas, TCanvas* viewCanvas, int width, int height, int zoom,
-           int opacity);
+  TZmPaint(TCanvas* imageCanvas, TCanvas* viewCanvas, int width, int height, int zoom, int opacity);
   virtual ~TZmPaint();
   TZmPaint(const TZmPaint&) = delete;
   TZmPaint& operator=(const TZmPaint&) = delete;
@@ -28,6 +27,14 @@ class TZmPaint {
 
   // True while a tool runs a loop of its own (the spray) and must not be freed.
   virtual bool Busy() const { return false; }
+
+  // What the last mouse call (OnMouseDown, OnMouseMove or OnMouseUp) changed, so that the
+  // caller repaints only that: ChangedView in pixels of ViewCanvas (the whole view after a full
+  // redraw), ChangedImage in pixels of ImageCanvas. Both are empty when the call changed
+  // nothing. While the spray's loop runs, each burst reports its own: read them in
+  // SprayHost::ProcessMessages, before the waiting events are handled.
+  TRect ChangedView() const { return changedView_; }
+  TRect ChangedImage() const { return changedImage_; }
 
   TCanvas* ImageCanvas = nullptr;
   TCanvas* ViewCanvas = nullptr;
@@ -57,6 +64,25 @@ class TZmPaint {
   void Commit();
   // The last three steps of EndDrawState: enlarge, grid, show.
   void ShowWork();
+  // Copies the composed ZoomBmp onto the whole view.
+  void ShowZoom();
   // True once BeginDrawState has sized the snapshot and the work bitmap to the image.
   bool StrokeBegun() const;
+
+  // Starts the report of a mouse call: nothing changed yet.
+  void BeginCall();
+  // Adds to the report of the current call.
+  void MarkView(const TRect& r);
+  void MarkImage(const TRect& r);
+  TRect WholeView() const { return Rect(0, 0, Width * Zoom, Height * Zoom); }
+  TRect WholeImage() const { return Rect(0, 0, Width, Height); }
+
+ private:
+  TRect changedView_;
+  TRect changedImage_;
 };
+
+// Rectangles, right and bottom excluded; an empty one has no width or no height.
+bool AreaEmpty(const TRect& r);
+TRect AreaUnion(const TRect& a, const TRect& b);
+TRect AreaIntersect(const TRect& a, const TRect& b);

@@ -53,10 +53,9 @@ void TakeSnapshot(TZmPaint& tool) {
          0, 0, SRCCOPY);
 }
 
-void ShowZoom(TZmPaint& tool) {
-  const int zw = tool.Width * tool.Zoom;
-  const int zh = tool.Height * tool.Zoom;
-  BitBlt(tool.ViewCanvas->Handle(), 0, 0, zw, zh, tool.ZoomBmp->Canvas().Handle(), 0, 0, SRCCOPY);
+// The box of what a 1-pixel outline or line between two view points covers.
+TRect SpanOf(int x1, int y1, int x2, int y2) {
+  return Rect(IntMin(x1, x2) - 1, IntMin(y1, y2) - 1, IntMax(x1, x2) + 1, IntMax(y1, y2) + 1);
 }
 
 void StretchSnapshot(TZmPaint& tool) {
@@ -121,6 +120,7 @@ void TZmMoveScale::SetValue(TColor color, int selLeft, int selTop, TBitmap* selB
 }
 
 void TZmMoveScale::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   if (HitCode < kHitInside || HitCode >= kHitOutside || !SelBmp) return;
   StartX = CurX = x;
   StartY = CurY = y;
@@ -182,12 +182,13 @@ void TZmMoveScale::ComposeView() {
   zoom.CopyRect(sel, WorkBmp->Canvas(), Rect(0, 0, w, h));
   DrawGrid(zoom, Width, Height, Zoom);
   DrawSelFrame(zoom, sel);
-  ShowZoom(*this);
+  ShowZoom();
   ResultLeft = SelLeft;
   ResultTop = SelTop;
 }
 
 void TZmMoveScale::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   if (HitCode < kHitInside || HitCode >= kHitOutside || !OrigBmp || !SelBmp) return;
   if (HitCode == kHitInside) {
     SelLeft += x - CurX;
@@ -201,6 +202,7 @@ void TZmMoveScale::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmMoveScale::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   OnMouseMove(shift, x, y);
   OrigBmp.reset();
 }
@@ -215,6 +217,7 @@ void TZmSelectBas::SetValue(TColor color, int p2, int p3, TBitmap* selBmp, int p
 }
 
 void TZmSelectBas::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   pressed_ = true;
   StartX = CurX = x;
   StartY = CurY = y;
@@ -228,8 +231,11 @@ void TZmSelectBas::OnMouseDown(TShiftState, int x, int y) {
 }
 
 void TZmSelectBas::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   if (!pressed_) return;
   TCanvas& view = *ViewCanvas;
+  MarkView(SpanOf(StartX * Zoom, StartY * Zoom, CurX * Zoom, CurY * Zoom));
+  MarkView(SpanOf(StartX * Zoom, StartY * Zoom, x * Zoom, y * Zoom));
   // Drawing the old band again in inverting mode erases it.
   view.Pen().SetMode(pmNot);
   view.Rectangle(StartX * Zoom, StartY * Zoom, CurX * Zoom, CurY * Zoom);
@@ -240,6 +246,7 @@ void TZmSelectBas::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmSelectBas::OnMouseUp(TShiftState, int x, int y) {
+  BeginCall();
   if (!pressed_ || !SelBmp) return;
   pressed_ = false;
   if (x == StartX || y == StartY) {
@@ -257,7 +264,7 @@ void TZmSelectBas::OnMouseUp(TShiftState, int x, int y) {
   TCanvas& zoom = ZoomBmp->Canvas();
   DrawGrid(zoom, Width, Height, Zoom);
   DrawSelFrame(zoom, Rect(L * Zoom, T * Zoom, Rt * Zoom, B * Zoom));
-  ShowZoom(*this);
+  ShowZoom();
   ResultLeft = L;
   ResultTop = T;
 }
@@ -276,6 +283,7 @@ void TZmSelectAdv::SetValue(TColor color, int p2, int p3, TBitmap* selBmp, int r
 }
 
 void TZmSelectAdv::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   if (Finished) return;
   if (RestartMarker == kLassoRestart) {
     RestartMarker = 0;
@@ -298,12 +306,16 @@ void TZmSelectAdv::OnMouseDown(TShiftState, int x, int y) {
   view.Brush().SetColor(clWhite);
   if (LastIndex == 0) {
     view.Rectangle(x * Zoom - 3, y * Zoom - 3, x * Zoom + 3, y * Zoom + 3);
+    MarkView(Rect(x * Zoom - 3, y * Zoom - 3, x * Zoom + 3, y * Zoom + 3));
   }
 }
 
 void TZmSelectAdv::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   if (Finished) return;
   TCanvas& view = *ViewCanvas;
+  MarkView(SpanOf(StartX * Zoom, StartY * Zoom, CurX * Zoom, CurY * Zoom));
+  MarkView(SpanOf(StartX * Zoom, StartY * Zoom, x * Zoom, y * Zoom));
   view.Pen().SetMode(pmNot);
   view.MoveTo(StartX * Zoom, StartY * Zoom);
   view.LineTo(CurX * Zoom, CurY * Zoom);
@@ -315,6 +327,7 @@ void TZmSelectAdv::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmSelectAdv::OnMouseUp(TShiftState, int x, int y) {
+  BeginCall();
   if (Finished || !pressed_) return;
   pressed_ = false;
   ResultLeft = -1;

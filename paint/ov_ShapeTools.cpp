@@ -26,12 +26,14 @@ void TZmLine::SetValue(TColor color, int, int, int p4, int, int) {
 }
 
 void TZmLine::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   StartX = CurX = x;
   StartY = CurY = y;
   BeginDrawState();
 }
 
 void TZmLine::OnMouseMove(TShiftState, int x, int y) {
+  BeginCall();
   ClearWork();
   SetStrokePen(*this);
   TCanvas& work = WorkBmp->Canvas();
@@ -43,6 +45,7 @@ void TZmLine::OnMouseMove(TShiftState, int x, int y) {
 }
 
 void TZmLine::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   OnMouseMove(shift, x, y);
   Commit();
 }
@@ -56,6 +59,7 @@ void TZmCurve::SetValue(TColor color, int, int, int p4, int p5, int) {
 }
 
 void TZmCurve::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   switch (Stage) {
     case 0:
       Points[0] = Point(x, y);
@@ -73,6 +77,7 @@ void TZmCurve::OnMouseDown(TShiftState, int x, int y) {
 }
 
 void TZmCurve::OnMouseMove(TShiftState shift, int x, int y) {
+  BeginCall();
   switch (Stage) {
     case 0:
       Points[3] = Point(x, y);
@@ -93,6 +98,7 @@ void TZmCurve::OnMouseMove(TShiftState shift, int x, int y) {
 // Every stage redraws against the first stage's snapshot, so the last drawing replaces the one
 // before it, and commits: the image always holds the curve as it stands.
 void TZmCurve::OnMouseUp(TShiftState, int, int) {
+  BeginCall();
   ClearWork();
   SetStrokePen(*this);
   TCanvas& work = WorkBmp->Canvas();
@@ -115,6 +121,7 @@ void TZmRectangle::SetValue(TColor color, int, int, int p4, int p5, int) {
 }
 
 void TZmRectangle::OnMouseDown(TShiftState, int x, int y) {
+  BeginCall();
   StartX = CurX = x;
   StartY = CurY = y;
   BeginDrawState();
@@ -131,12 +138,14 @@ TRect TZmRectangle::PrepareFigure(TShiftState shift, int x, int y) {
 }
 
 void TZmRectangle::OnMouseMove(TShiftState shift, int x, int y) {
+  BeginCall();
   const TRect box = PrepareFigure(shift, x, y);
   WorkBmp->Canvas().Rectangle(box.Left, box.Top, box.Right, box.Bottom);
   EndDrawState();
 }
 
 void TZmRectangle::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   OnMouseMove(shift, x, y);
   Commit();
 }
@@ -147,23 +156,27 @@ void TZmRoundRect::SetValue(TColor color, int p2, int p3, int p4, int p5, int p6
 }
 
 void TZmRoundRect::OnMouseMove(TShiftState shift, int x, int y) {
+  BeginCall();
   const TRect box = PrepareFigure(shift, x, y);
   WorkBmp->Canvas().RoundRect(box.Left, box.Top, box.Right, box.Bottom, CornerWidth, CornerHeight);
   EndDrawState();
 }
 
 void TZmRoundRect::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   OnMouseMove(shift, x, y);
   Commit();
 }
 
 void TZmEllipse::OnMouseMove(TShiftState shift, int x, int y) {
+  BeginCall();
   const TRect box = PrepareFigure(shift, x, y);
   WorkBmp->Canvas().Ellipse(box.Left, box.Top, box.Right, box.Bottom);
   EndDrawState();
 }
 
 void TZmEllipse::OnMouseUp(TShiftState shift, int x, int y) {
+  BeginCall();
   OnMouseMove(shift, x, y);
   Commit();
 }
