@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/Graphics.h"
 #include "PixelRuns.h"
+#include "platform/gdi/Graphics.h"
 
 int PixelFormatBits(TPixelFormat pf) {
   switch (pf) {
@@ -74,15 +74,7 @@ void ConvertPixels(const DibSection& from, DibSection& to) {
         lastColor = c;
         lastIndex = to.NearestIndex(c);
       }
-      if (to.bitCount == 8) {
-        row[x] = BYTE(lastIndex);
-      } else if (to.bitCount == 4) {
-        BYTE& v = row[x >> 1];
-        v = (x & 1) ? BYTE((v & 0xF0) | lastIndex) : BYTE((v & 0x0F) | (lastIndex << 4));
-      } else {
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        row[x >> 3] = lastIndex ? BYTE(row[x >> 3] | bit) : BYTE(row[x >> 3] & ~bit);
-      }
+      PutPackedIndex(row, x, to.bitCount, lastIndex);
     }
   }
 }

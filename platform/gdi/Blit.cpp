@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi/Graphics.h"
 #include "PixelRuns.h"
+#include "platform/gdi/Graphics.h"
 
 namespace gdi_runs {
 
@@ -12,20 +12,10 @@ void FillRun(DibSection& dib, int y, int x0, int x1, TColor c) {
   if (x0 >= x1) return;
   BYTE* row = dib.Row(y);
   switch (dib.bitCount) {
-    case 1: {
-      const bool set = dib.NearestIndex(c) != 0;
-      for (int x = x0; x < x1; ++x) {
-        const BYTE bit = BYTE(0x80 >> (x & 7));
-        row[x >> 3] = set ? BYTE(row[x >> 3] | bit) : BYTE(row[x >> 3] & ~bit);
-      }
-      break;
-    }
+    case 1:
     case 4: {
       const int i = dib.NearestIndex(c);
-      for (int x = x0; x < x1; ++x) {
-        BYTE& v = row[x >> 1];
-        v = (x & 1) ? BYTE((v & 0xF0) | i) : BYTE((v & 0x0F) | (i << 4));
-      }
+      for (int x = x0; x < x1; ++x) PutPackedIndex(row, x, dib.bitCount, i);
       break;
     }
     case 8:
@@ -155,7 +145,7 @@ Raw Apply(Op op, Raw d, Raw s) {
 // integer factor gives equal blocks), the whole group when shrinking. Only targets inside the
 // target bitmap whose pixels lie inside the source are listed.
 struct Axis {
-  int first = 0;  // first target coordinate listed
+  int first = 0;            // first target coordinate listed
   std::vector<int> lo, hi;  // source range [lo, hi) per listed target
   bool single = true;       // every range holds one pixel
   bool identity = false;    // lo runs with the target, one to one
@@ -198,7 +188,8 @@ void RawCopy(DibSection& dst, const DibSection& src, const Axis& xs, const Axis&
       if (xs.identity) {
         std::memcpy(out, in + bpp * std::size_t(xs.lo[0]), n * bpp);
       } else if (bpp == 3) {
-        for (std::size_t i = 0; i < n; ++i) std::memcpy(out + 3 * i, in + 3 * std::size_t(xs.lo[i]), 3);
+        for (std::size_t i = 0; i < n; ++i)
+          std::memcpy(out + 3 * i, in + 3 * std::size_t(xs.lo[i]), 3);
       } else {
         for (std::size_t i = 0; i < n; ++i)
           std::memcpy(out + bpp * i, in + bpp * std::size_t(xs.lo[i]), bpp);
@@ -355,14 +346,14 @@ DWORD RopOf(TCopyMode m) {
 }  // namespace
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& src, const TRect& source) {
-  StretchBlt(this, dest.Left, dest.Top, dest.Width(), dest.Height(), &src, source.Left,
-             source.Top, source.Width(), source.Height(), RopOf(copyMode_));
+  StretchBlt(this, dest.Left, dest.Top, dest.Width(), dest.Height(), &src, source.Left, source.Top,
+             source.Width(), source.Height(), RopOf(copyMode_));
 }
 
 void TCanvas::Draw(int x, int y, TBitmap& bmp) {
   if (bmp.Empty()) return;
-  StretchBlt(this, x, y, bmp.Width(), bmp.Height(), &bmp.Canvas(), 0, 0, bmp.Width(),
-             bmp.Height(), RopOf(copyMode_));
+  StretchBlt(this, x, y, bmp.Width(), bmp.Height(), &bmp.Canvas(), 0, 0, bmp.Width(), bmp.Height(),
+             RopOf(copyMode_));
 }
 
 void TCanvas::StretchDraw(const TRect& dest, TBitmap& bmp) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Graphics.h"
 
 namespace {
@@ -19,8 +20,9 @@ constexpr std::int64_t kMaxBmpPixels = std::int64_t(1) << 28;
 // Files larger than the largest picture we accept (32-bit pixels) plus headers and slack.
 constexpr std::int64_t kMaxBmpFileBytes = kMaxBmpPixels * 4 + (std::int64_t(1) << 20);
 
-constexpr DWORD kAlphaBitfields = 6;  // masks for red, green, blue and alpha behind a 40-byte header
-constexpr DWORD kOs2Huffman = 3;      // what BI_BITFIELDS means in an OS/2 2.x header
+constexpr DWORD kAlphaBitfields =
+    6;                            // masks for red, green, blue and alpha behind a 40-byte header
+constexpr DWORD kOs2Huffman = 3;  // what BI_BITFIELDS means in an OS/2 2.x header
 constexpr DWORD kRle24 = 4;
 
 DWORD Le32(const BYTE* p) {
@@ -78,7 +80,7 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
     h.afterHeader = 26;
     return true;
   }
-  const bool known = headerSize == 40 || headerSize == 52 || headerSize == 56 ||
+  const bool known = headerSize == kInfoHeaderBytes || headerSize == 52 || headerSize == 56 ||
                      headerSize == 108 || headerSize == 124;
   // OS/2 2.x headers share the first fields and may be cut anywhere after the depth.
   const bool os2 = !known && headerSize >= 16 && headerSize <= 64;
@@ -100,7 +102,8 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
       if (headerSize >= 56) h.masks[3] = Le32(fields + 52);
     } else {
       const int count = h.compression == kAlphaBitfields ? 4 : 3;
-      if (size < h.afterHeader + 4 * std::size_t(count)) return Fail(error, "the file is too short");
+      if (size < h.afterHeader + 4 * std::size_t(count))
+        return Fail(error, "the file is too short");
       for (int i = 0; i < count; ++i) h.masks[i] = Le32(data + h.afterHeader + 4 * i);
       h.afterHeader += 4 * std::size_t(count);
     }
@@ -111,8 +114,7 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
 bool CheckHeader(const Header& h, std::string* error) {
   if (h.compression == BI_RLE4 || h.compression == BI_RLE8 || h.compression == kRle24)
     return Fail(error, "run-length compressed bitmaps are not supported");
-  if (h.compression != BI_RGB && h.compression != BI_BITFIELDS &&
-      h.compression != kAlphaBitfields)
+  if (h.compression != BI_RGB && h.compression != BI_BITFIELDS && h.compression != kAlphaBitfields)
     return Fail(error, "unsupported compression " + std::to_string(h.compression));
   const int b = h.bitCount;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
@@ -124,15 +126,15 @@ bool CheckHeader(const Header& h, std::string* error) {
   const std::int64_t w = h.width, hh = h.height < 0 ? -h.height : h.height;
   if (w <= 0 || hh <= 0) return Fail(error, "width or height is not positive");
   if (w > kMaxDibSide || hh > kMaxDibSide || w * hh > kMaxBmpPixels)
-    return Fail(error, "the picture is too large (" + std::to_string(w) + " x " +
-                           std::to_string(hh) + ")");
+    return Fail(
+        error, "the picture is too large (" + std::to_string(w) + " x " + std::to_string(hh) + ")");
   return true;
 }
 
 std::vector<RGBQUAD> ReadColorTable(const BYTE* data, std::size_t size, const Header& h,
                                     std::size_t pixelStart) {
   const std::size_t entry = h.core ? 3 : 4;
-  std::size_t count = std::size_t(1) << h.bitCount;
+  std::size_t count = std::size_t(FullColorCount(h.bitCount));
   if (!h.core && h.clrUsed && h.clrUsed < count) count = h.clrUsed;
   // The table ends where the pixels begin; a table cut short keeps the entries that are there.
   const std::size_t end = std::min(pixelStart, size);
@@ -156,22 +158,18 @@ int TargetBits(const Header& h, bool& raw) {
   }
   if (h.bitCount <= 8 || h.compression == BI_RGB) return h.bitCount;
   const DWORD* m = h.masks;
-  if (h.bitCount == 16 && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F && !m[3]) return 16;
-  if (h.bitCount == 32 && m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF &&
-      (!m[3] || m[3] == 0xFF000000u))
-    return 32;
-  if (h.bitCount == 24 && m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF) return 24;
+  if (PlainMasks(h.bitCount, m[0], m[1], m[2])) {
+    if (h.bitCount == 16 && !m[3]) return 16;
+    if (h.bitCount == 32 && (!m[3] || m[3] == kAlphaMask8888)) return 32;
+    if (h.bitCount == 24) return 24;
+  }
   raw = false;
   return m[3] ? 32 : 24;
 }
 
 void DecodeRow(const BYTE* in, BYTE* out, int width, const Header& h) {
   if (h.bitCount == 2) {
-    for (int x = 0; x < width; ++x) {
-      const int i = (in[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-      BYTE& v = out[x >> 1];
-      v = (x & 1) ? BYTE((v & 0xF0) | i) : BYTE((v & 0x0F) | (i << 4));
-    }
+    for (int x = 0; x < width; ++x) PutPackedIndex(out, x, 4, GetPackedIndex(in, x, 2));
     return;
   }
   const Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
@@ -200,11 +198,11 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
   const bool topDown = h.height < 0;
   std::size_t pixelStart = Le32(data + 10);
   if (pixelStart == 0) {
-    pixelStart = h.afterHeader + (h.bitCount <= 8 ? (std::size_t(1) << h.bitCount) * (h.core ? 3 : 4) : 0);
+    pixelStart = h.afterHeader + std::size_t(FullColorCount(h.bitCount)) * (h.core ? 3 : 4);
   } else if (pixelStart < h.afterHeader) {
     return Fail(error, "the pixel data begins inside the header");
   }
-  const std::int64_t fileStride = DibStride(width, h.bitCount);
+  const std::int64_t fileStride = RowStride(std::uint32_t(width), std::uint32_t(h.bitCount));
   if (pixelStart > size || std::int64_t(size - pixelStart) < fileStride * height)
     return Fail(error, "the pixel data is cut short");
 
@@ -297,14 +295,14 @@ bool TBitmap::SaveToFile(const std::string& path) const {
   const DibSection& d = *dib_;
   const std::size_t stride = std::size_t(DibStride(d.width, 24));
   const std::size_t imageBytes = stride * std::size_t(d.height);
-  const std::size_t headerBytes = 14 + 40;
+  const std::size_t headerBytes = 14 + kInfoHeaderBytes;
   std::vector<BYTE> file(headerBytes + imageBytes, 0);
   BYTE* p = file.data();
   p[0] = 'B';
   p[1] = 'M';
   Put32(p + 2, DWORD(file.size()));
   Put32(p + 10, DWORD(headerBytes));
-  Put32(p + 14, 40);
+  Put32(p + 14, DWORD(kInfoHeaderBytes));
   Put32(p + 18, DWORD(d.width));
   Put32(p + 22, DWORD(d.height));
   Put16(p + 26, 1);

@@ -4,10 +4,6 @@
 
 #include "platform/gdi/Graphics.h"
 
-int DibStride(int width, int bitCount) {
-  return int(((std::int64_t(width) * bitCount + 31) / 32) * 4);
-}
-
 namespace {
 
 std::vector<RGBQUAD> MakeTable(int bitCount) {
@@ -17,12 +13,10 @@ std::vector<RGBQUAD> MakeTable(int bitCount) {
     add(0, 0, 0);
     add(255, 255, 255);
   } else if (bitCount == 4) {
-    static const int rgb[16][3] = {{0, 0, 0},       {255, 255, 255}, {132, 130, 132},
-                                   {198, 195, 198}, {132, 0, 0},     {255, 0, 0},
-                                   {132, 130, 0},   {255, 255, 0},   {0, 255, 0},
-                                   {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
-                                   {0, 0, 132},     {0, 0, 255},     {132, 0, 132},
-                                   {255, 0, 255}};
+    static const int rgb[16][3] = {{0, 0, 0},   {255, 255, 255}, {132, 130, 132}, {198, 195, 198},
+                                   {132, 0, 0}, {255, 0, 0},     {132, 130, 0},   {255, 255, 0},
+                                   {0, 255, 0}, {0, 130, 0},     {0, 130, 132},   {0, 255, 255},
+                                   {0, 0, 132}, {0, 0, 255},     {132, 0, 132},   {255, 0, 255}};
     for (const auto& c : rgb) add(c[0], c[1], c[2]);
   } else if (bitCount == 8) {
     for (int i = 0; i <= 32; ++i) add((8 * i) % 256, (8 * i) % 256, (8 * i) % 256);
@@ -36,18 +30,10 @@ std::vector<RGBQUAD> MakeTable(int bitCount) {
 
 TColor QuadColor(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
-bool StandardMasks(int bitCount, const DWORD* masks) {
-  if (bitCount == 16) return masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
-  if (bitCount == 32 || bitCount == 24)
-    return masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
-  return false;
-}
-
 }  // namespace
 
 const std::vector<RGBQUAD>& DefaultColorTable(int bitCount) {
-  static const std::vector<RGBQUAD> t1 = MakeTable(1), t4 = MakeTable(4), t8 = MakeTable(8),
-                                    none;
+  static const std::vector<RGBQUAD> t1 = MakeTable(1), t4 = MakeTable(4), t8 = MakeTable(8), none;
   switch (bitCount) {
     case 1:
       return t1;
@@ -93,9 +79,7 @@ TColor DibSection::Fit(TColor c) const {
 
 HBITMAP NewDibSection(int width, int height, int bitCount) {
   if (width < 1 || height < 1 || width > kMaxDibSide || height > kMaxDibSide) return nullptr;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-      bitCount != 32)
-    return nullptr;
+  if (!SupportedDibDepth(bitCount)) return nullptr;
   auto dib = std::make_shared<DibSection>();
   dib->width = width;
   dib->height = height;
@@ -120,7 +104,7 @@ HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits) {
     // A 40-byte header keeps its three masks behind it; larger headers hold them inside.
     std::memcpy(masks, h.biSize == 40 ? after : static_cast<const BYTE*>(bitmapInfo) + 40,
                 sizeof masks);
-    if (!StandardMasks(bitCount, masks)) return nullptr;
+    if (!PlainMasks(bitCount, masks[0], masks[1], masks[2])) return nullptr;
     if (h.biSize == 40) after += sizeof masks;
   } else if (h.biCompression != BI_RGB) {
     return nullptr;

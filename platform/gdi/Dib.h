@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/DibFormat.h"
 #include "platform/gdi/gdi_types.h"
 
 struct DibSection {
   int width = 0;
-  int height = 0;    // always positive; rows stored bottom-up
-  int bitCount = 0;  // 1, 4, 8, 16 (5-5-5), 24 or 32 (BGRA, alpha in the fourth byte)
-  int stride = 0;    // bytes of one stored row, a multiple of 4
+  int height = 0;               // always positive; rows stored bottom-up
+  int bitCount = 0;             // 1, 4, 8, 16 (5-5-5), 24 or 32 (BGRA, alpha in the fourth byte)
+  int stride = 0;               // bytes of one stored row, a multiple of 4
   std::vector<RGBQUAD> colors;  // colour table of 1, 4 and 8 bits; empty otherwise
   std::vector<BYTE> bits;       // stride * height bytes
 
@@ -51,14 +52,7 @@ inline TColor DibSection::GetInRow(const BYTE* row, int x) const {
     case 1:
     case 4:
     case 8: {
-      int index;
-      if (bitCount == 8) {
-        index = row[x];
-      } else if (bitCount == 4) {
-        index = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-      } else {
-        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      }
+      const int index = GetPackedIndex(row, x, bitCount);
       if (index >= int(colors.size())) return clBlack;
       const RGBQUAD& q = colors[std::size_t(index)];
       return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -78,23 +72,7 @@ inline TColor DibSection::GetInRow(const BYTE* row, int x) const {
 }
 
 inline void DibSection::PutIndex(BYTE* row, int x, int index) {
-  switch (bitCount) {
-    case 1: {
-      const BYTE bit = BYTE(0x80 >> (x & 7));
-      row[x >> 3] = index ? BYTE(row[x >> 3] | bit) : BYTE(row[x >> 3] & ~bit);
-      break;
-    }
-    case 4: {
-      BYTE& v = row[x >> 1];
-      v = (x & 1) ? BYTE((v & 0xF0) | index) : BYTE((v & 0x0F) | (index << 4));
-      break;
-    }
-    case 8:
-      row[x] = BYTE(index);
-      break;
-    default:
-      break;
-  }
+  if (bitCount <= 8) PutPackedIndex(row, x, bitCount, index);
 }
 
 inline void DibSection::PutTrueColor(BYTE* row, int x, TColor c) {
@@ -126,9 +104,6 @@ using HBITMAP = std::shared_ptr<DibSection>;
 
 // Largest side a section may have; larger requests fail.
 constexpr int kMaxDibSide = 32768;
-
-// Stride of a row of width pixels at bitCount bits.
-int DibStride(int width, int bitCount);
 
 // Makes a zero-filled section from a BITMAPINFOHEADER, BITMAPV4HEADER or BITMAPV5HEADER
 // followed by its colour table. A negative height, an unknown depth or compression, or a side
