@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "icon/ov_IcoPng.h"
+#include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/sys/Messages.h"
-#include "icon/ov_IcoPng.h"
 
 namespace {
 
@@ -22,13 +24,9 @@ const TIconTexts kChinese = {"读取时打开文件错误", "错误读取文件"
                              "这个图标资源已载入图标!", "错误"};
 const TIconTexts* gTexts = &kEnglish;
 
-bool SupportedDepth(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 bool KnownHeaderSize(DWORD size) {
   // BITMAPINFOHEADER, its V2 and V3 extensions, BITMAPV4HEADER and BITMAPV5HEADER.
-  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+  return size == kInfoHeaderBytes || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 DWORD ReadDword(const BYTE* p) {
@@ -70,7 +68,7 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
   const int height = h.biHeight / 2;
   if (h.biWidth < 1 || h.biWidth > kMaxIconSide || height < 1 || height > kMaxIconSide)
     return false;
-  if (h.biPlanes != 1 || !SupportedDepth(h.biBitCount)) return false;
+  if (h.biPlanes != 1 || !SupportedDibDepth(h.biBitCount)) return false;
   std::uint64_t masksBehind = 0;
   if (h.biCompression == BI_BITFIELDS) {
     // Only the masks that mean the plain layout: the pixels can then be kept as they are.
@@ -78,17 +76,15 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
     if (h.biSize == 40) masksBehind = 12;
     if (std::uint64_t(40) + 12 > size) return false;
     const DWORD r = ReadDword(data + 40), g = ReadDword(data + 44), b = ReadDword(data + 48);
-    const bool standard = h.biBitCount == 16 ? (r == 0x7C00 && g == 0x03E0 && b == 0x001F)
-                                             : (r == 0xFF0000 && g == 0x00FF00 && b == 0x0000FF);
-    if (!standard) return false;
+    if (!PlainMasks(h.biBitCount, r, g, b)) return false;
   } else if (h.biCompression != BI_RGB) {
     return false;
   }
   out.tableOffset = h.biSize + masksBehind;
   out.tableBytes = ColorTableBytes(h);
   out.pixelOffset = out.tableOffset + out.tableBytes;
-  const std::uint64_t xorLine = ((std::uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-  const std::uint64_t andLine = ((std::uint64_t(h.biWidth) + 31) / 32) * 4;
+  const std::uint64_t xorLine = std::uint64_t(RowStride(std::uint32_t(h.biWidth), h.biBitCount));
+  const std::uint64_t andLine = std::uint64_t(RowStride(std::uint32_t(h.biWidth), 1));
   out.xorBytes = xorLine * std::uint64_t(height);
   out.andBytes = andLine * std::uint64_t(height);
   if (out.pixelOffset + out.xorBytes + out.andBytes > size) return false;
@@ -136,11 +132,6 @@ void ShowError(const std::string& fileName, const char* text) {
   MessageBox(nullptr, text, fileName, MB_OK | MB_ICONERROR);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 bool ReadWord(std::FILE* f, WORD& w) {
   BYTE b[2];
   if (std::fread(b, 1, 2, f) != 2) return false;
@@ -160,27 +151,16 @@ void MoveBlock(void* Dst, const void* Src, std::size_t Count) {
   if (Count) std::memmove(Dst, Src, Count);
 }
 
-int AlignedLineBytes(DWORD Bits) { return int(((std::uint64_t(Bits) + 31) / 32) * 4); }
+int AlignedLineBytes(DWORD Bits) { return int(RowStride(Bits, 1)); }
 
 int XorLineBytes(const BITMAPINFOHEADER& Header) {
-  return int(
-      ((std::uint64_t(std::uint32_t(Header.biWidth)) * Header.biPlanes * Header.biBitCount + 31) /
-       32) *
-      4);
+  return int(RowStride(std::uint32_t(Header.biWidth), DWORD(Header.biPlanes) * Header.biBitCount));
 }
 
 WORD ColorTableCount(const BITMAPINFOHEADER& Header) {
   if (Header.biClrUsed != 0) return WORD(Header.biClrUsed & 0xFFFF);
-  switch (Header.biBitCount) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
+  // Only the depths of icon images have a table; 2 bits is none of them.
+  return SupportedDibDepth(Header.biBitCount) ? WORD(FullColorCount(Header.biBitCount)) : 0;
 }
 
 DWORD ColorTableBytes(const BITMAPINFOHEADER& Header) { return 4 * DWORD(ColorTableCount(Header)); }
@@ -197,23 +177,22 @@ std::unique_ptr<BYTE[]> NewBitmapInfo(int Width, int Height, WORD BitCount) {
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[kBitmapInfoBytes]());
   if (!block) return nullptr;
   BITMAPINFOHEADER h{};
-  h.biSize = 40;
+  h.biSize = kInfoHeaderBytes;
   h.biWidth = Width;
   h.biHeight = Height;
   h.biPlanes = 1;
   h.biBitCount = BitCount;
   std::memcpy(block.get(), &h, sizeof h);
   const std::vector<RGBQUAD>& table = DefaultColorTable(BitCount);
-  if (!table.empty()) std::memcpy(block.get() + 40, table.data(), table.size() * sizeof(RGBQUAD));
+  if (!table.empty())
+    std::memcpy(block.get() + kInfoHeaderBytes, table.data(), table.size() * sizeof(RGBQUAD));
   return block;
 }
 
 bool SetMaskBit(BYTE* Mask, int Width, int Height, int X, int Y, bool Value) {
   if (!Mask || X < 0 || Y < 0 || X >= Width || Y >= Height) return false;
-  BYTE& b = Mask[std::size_t(AlignedLineBytes(DWORD(Width))) * std::size_t(Height - Y - 1) +
-                 std::size_t(X / 8)];
-  const BYTE bit = BYTE(0x80 >> (X % 8));
-  b = Value ? BYTE(b | bit) : BYTE(b & ~bit);
+  BYTE* row = Mask + std::size_t(AlignedLineBytes(DWORD(Width))) * std::size_t(Height - Y - 1);
+  PutPackedIndex(row, X, 1, Value ? 1 : 0);
   return true;
 }
 
@@ -257,68 +236,153 @@ bool PrepareImageBlock(TIconImageRec& Rec) {
   return LinkImageParts(Rec);
 }
 
+namespace {
+
+// Where the reader takes its bytes from: a file image in memory or an open file, so that a file
+// costs only the memory of its blocks.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Copies Count bytes from Offset into Dst.
+  virtual TIconReadError Read(std::uint64_t Offset, void* Dst, std::size_t Count) = 0;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const BYTE* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  TIconReadError Read(std::uint64_t offset, void* dst, std::size_t count) override {
+    if (offset > size_ || count > size_ - offset) return TIconReadError::Read;
+    if (count) std::memcpy(dst, data_ + offset, count);
+    return TIconReadError::None;
+  }
+
+ private:
+  const BYTE* data_;
+  std::size_t size_;
+};
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  TIconReadError Read(std::uint64_t offset, void* dst, std::size_t count) override {
+    if (::lseek(fd_, off_t(offset), SEEK_SET) < 0) return TIconReadError::Seek;
+    auto* p = static_cast<BYTE*>(dst);
+    while (count > 0) {
+      const ssize_t n = ::read(fd_, p, count);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return TIconReadError::Read;
+      p += n;
+      count -= std::size_t(n);
+    }
+    return TIconReadError::None;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+WORD Word(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
+
+TIconFileResult Refuse(TIconReadError error, int image = -1) {
+  TIconFileResult r;
+  r.Error = error;
+  r.Image = image;
+  return r;
+}
+
+TIconFileResult Parse(ByteSource& src, const std::string& fileName) {
+  BYTE head[6];
+  if (src.Read(0, head, sizeof head) != TIconReadError::None)
+    return Refuse(TIconReadError::NotIcon);
+  const WORD type = Word(head + 2);
+  DWORD count = Word(head + 4);
+  if (Word(head) != 0 || (type != 1 && type != 2) || count == 0)
+    return Refuse(TIconReadError::NotIcon);
+  if (count > kMaxIconImages) count = kMaxIconImages;
+
+  TIcoDirEntry dir[kMaxIconImages];
+  if (src.Read(sizeof head, dir, sizeof dir[0] * count) != TIconReadError::None)
+    return Refuse(TIconReadError::Read);
+  std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
+  if (!rec) return Refuse(TIconReadError::OutOfMemory);
+  rec->NumImages = count;
+  CopyName(rec->IcoFileName, fileName);
+
+  for (DWORD i = 0; i < count; ++i) {
+    TIconImageRec& img = rec->Images[i];
+    const TIcoDirEntry& e = dir[i];
+    // A block must lie in the file: nothing larger is ever allocated.
+    if (std::uint64_t(e.dwImageOffset) + e.dwBytesInRes > src.Size() ||
+        e.dwBytesInRes > kMaxIconBlockBytes)
+      return Refuse(TIconReadError::Read, int(i));
+    img.Data.reset(new (std::nothrow) BYTE[e.dwBytesInRes ? e.dwBytesInRes : 1]);
+    if (!img.Data) return Refuse(TIconReadError::OutOfMemory, int(i));
+    img.DataSize = e.dwBytesInRes;
+    const TIconReadError read = src.Read(e.dwImageOffset, img.Data.get(), e.dwBytesInRes);
+    if (read != TIconReadError::None) return Refuse(read, int(i));
+    if (!PrepareImageBlock(img)) return Refuse(TIconReadError::BadImage, int(i));
+    if (type == 2) img.HotSpot = TPoint{e.wPlanes, e.wBitCount};
+  }
+  TIconFileResult r;
+  r.Record = std::move(rec);
+  return r;
+}
+
+}  // namespace
+
+const char* IconReadErrorText(TIconReadError Error) {
+  const TIconTexts& t = IconTexts();
+  switch (Error) {
+    case TIconReadError::Open:
+      return t.OpenError;
+    case TIconReadError::Seek:
+      return t.SeekError;
+    case TIconReadError::Read:
+    case TIconReadError::BadImage:
+    case TIconReadError::OutOfMemory:
+      return t.ReadError;
+    default:
+      return nullptr;
+  }
+}
+
+void ShowIconReadError(const std::string& Caption, TIconReadError Error) {
+  if (const char* text = IconReadErrorText(Error)) ShowError(Caption, text);
+}
+
+TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size, const std::string& FileName) {
+  MemorySource src(Data, Data ? Size : 0);
+  return Parse(src, FileName);
+}
+
+TIconReadError ParseImageBlock(const BYTE* Data, std::size_t Size, TIconImageRec& Rec) {
+  Rec = TIconImageRec{};
+  if (!Data || Size > kMaxIconBlockBytes) return TIconReadError::BadImage;
+  Rec.Data.reset(new (std::nothrow) BYTE[Size ? Size : 1]);
+  if (!Rec.Data) return TIconReadError::OutOfMemory;
+  if (Size) std::memcpy(Rec.Data.get(), Data, Size);
+  Rec.DataSize = DWORD(Size);
+  if (PrepareImageBlock(Rec)) return TIconReadError::None;
+  Rec = TIconImageRec{};
+  return TIconReadError::BadImage;
+}
+
 std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
-  const TIconTexts& texts = IconTexts();
   // Not blocking: opening a pipe or device would otherwise wait for a writer.
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    ShowError(FileName, texts.OpenError);
+    ShowIconReadError(FileName, TIconReadError::Open);
     return nullptr;
   }
-  FilePtr file(::fdopen(fd, "rb"));
-  if (!file) {
-    ::close(fd);
-    ShowError(FileName, texts.OpenError);
-    return nullptr;
-  }
-  const std::uint64_t fileSize = std::uint64_t(st.st_size);
-
-  std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
-  if (!rec) return nullptr;
-  // The type word decides whether the entries carry hot spots.
-  WORD type = 0;
-  if (std::fseek(file.get(), 2, SEEK_SET) != 0 || !ReadWord(file.get(), type)) type = 0;
-  std::rewind(file.get());
-  DWORD count = ReadDirHeader(file.get());
-  if (count == 0) return nullptr;
-  if (count > kMaxIconImages) count = kMaxIconImages;
-  rec->NumImages = count;
-  CopyName(rec->IcoFileName, FileName);
-
-  TIcoDirEntry dir[kMaxIconImages];
-  for (DWORD i = 0; i < count; ++i) {
-    if (std::fread(&dir[i], 1, sizeof dir[i], file.get()) != sizeof dir[i]) {
-      ShowError(FileName, texts.ReadError);
-      return nullptr;
-    }
-  }
-  for (DWORD i = 0; i < count; ++i) {
-    TIconImageRec& img = rec->Images[i];
-    const TIcoDirEntry& e = dir[i];
-    // A block must lie in the file: nothing larger is ever allocated.
-    if (std::uint64_t(e.dwImageOffset) + e.dwBytesInRes > fileSize ||
-        e.dwBytesInRes > kMaxIconBlockBytes) {
-      ShowError(FileName, texts.ReadError);
-      return nullptr;
-    }
-    img.Data.reset(new (std::nothrow) BYTE[e.dwBytesInRes ? e.dwBytesInRes : 1]);
-    if (!img.Data) {
-      ShowError(FileName, texts.ReadError);
-      return nullptr;
-    }
-    img.DataSize = e.dwBytesInRes;
-    if (::fseeko(file.get(), off_t(e.dwImageOffset), SEEK_SET) != 0) {
-      ShowError(FileName, texts.SeekError);
-      return nullptr;
-    }
-    if (std::fread(img.Data.get(), 1, e.dwBytesInRes, file.get()) != e.dwBytesInRes ||
-        !PrepareImageBlock(img)) {
-      ShowError(FileName, texts.ReadError);
-      return nullptr;
-    }
-    if (type == 2) img.HotSpot = TPoint{e.wPlanes, e.wBitCount};
-  }
-  return rec;
+  FileSource src(fd, std::uint64_t(st.st_size));
+  TIconFileResult r = Parse(src, FileName);
+  ::close(fd);
+  ShowIconReadError(FileName, r.Error);
+  return std::move(r.Record);
 }

@@ -10,7 +10,7 @@
 #include "platform/gdi/gdi_types.h"
 
 constexpr int kMaxIconImages = 32;
-// Images with a larger side are refused when read.
+// The largest side of an image: the reader refuses larger ones, so the document makes none.
 constexpr int kMaxIconSide = 1024;
 // Largest image block read: a 1024 x 1024 32-bit image with its mask needs under 5 MiB, and a
 // PNG block of that picture barely more; the cap keeps a file of many entries from costing many
@@ -114,19 +114,51 @@ bool SetMaskBit(BYTE* Mask, int Width, int Height, int X, int Y, bool Value);
 
 // ---- reading ------------------------------------------------------------------------------
 
+// Why the reader refused a file or a block.
+enum class TIconReadError {
+  None,
+  NotIcon,      // no icon or cursor header: no message, the caller says so in its own words
+  Open,         // the file does not exist or cannot be opened
+  Read,         // the directory or a block lies outside the file or cannot be read in full
+  Seek,         // the file position cannot be set to a block
+  BadImage,     // a block that holds no image we can use
+  OutOfMemory,  // a block or the record cannot be allocated
+};
+
+// The reader's text for a refusal in the program's text set; null for None and NotIcon.
+const char* IconReadErrorText(TIconReadError Error);
+// Shows the text of Error as the reader does: no owner, Caption as caption, the error icon.
+void ShowIconReadError(const std::string& Caption, TIconReadError Error);
+
+struct [[nodiscard]] TIconFileResult {
+  std::unique_ptr<TIconResource> Record;  // null on refusal
+  TIconReadError Error = TIconReadError::None;
+  int Image = -1;  // the image whose entry or block was refused, -1 for the file as a whole
+};
+
 // Reads and checks the 6-byte header: the image count, or 0 for a file that is no icon or cursor.
 WORD ReadDirHeader(std::FILE* File);
+
+// Parses an icon or cursor file held in memory into a new record, showing nothing. FileName
+// goes into the record's IcoFileName.
+TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size,
+                             const std::string& FileName = std::string());
+
+// Parses one image block (of a file, or an icon resource of a module) into Rec, in the form the
+// document works with (see PrepareImageBlock). On refusal Rec holds no image.
+[[nodiscard]] TIconReadError ParseImageBlock(const BYTE* Data, std::size_t Size,
+                                             TIconImageRec& Rec);
 
 // Sets Header, Width, Height, BitCount, XorPixels and AndMask from Data. False when the block
 // does not hold a 40-byte header of a supported form with its colour table, colour part and
 // mask; the part pointers are then null.
-bool LinkImageParts(TIconImageRec& Rec);
+[[nodiscard]] bool LinkImageParts(TIconImageRec& Rec);
 
 // Brings a block as found in a file or module into the form the document works with: a PNG
 // image becomes a 32-bit block with its mask, a V4 or V5 header the 40-byte form; then links the
 // parts. False for a block that cannot be used (bad header, parts outside the block, a side over
 // kMaxIconSide).
-bool PrepareImageBlock(TIconImageRec& Rec);
+[[nodiscard]] bool PrepareImageBlock(TIconImageRec& Rec);
 
 // Reads a whole icon or cursor file into a new record, or null after showing why.
 std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);

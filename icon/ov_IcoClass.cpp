@@ -6,9 +6,10 @@
 #include <new>
 #include <utility>
 
+#include "icon/ov_Reduce256.h"
+#include "platform/gdi/DibFormat.h"
 #include "platform/sys/Messages.h"
 #include "platform/sys/SafeFile.h"
-#include "icon/ov_Reduce256.h"
 
 HICON CreateIconIndirect(const TIconInfo& Info) {
   if (!Info.hbmMask || !Info.hbmColor) return nullptr;
@@ -31,10 +32,6 @@ BITMAPV5HEADER ColorHeader32(LONG width, LONG height) {
   v5.bV5AlphaMask = 0xFF000000;
   v5.bV5CSType = 2;
   return v5;
-}
-
-bool SupportedDepth(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 TRect Whole(const TBitmap& b) { return Rect(0, 0, b.Width(), b.Height()); }
@@ -167,7 +164,7 @@ void TZmIcon::RemoveLast() {
 bool TZmIcon::AddImage(int Width, int Height, WORD BitCount) {
   if (FImageCount >= kMaxIconImages) return false;
   if (Width < 1 || Height < 1 || Width > kMaxDibSide || Height > kMaxDibSide ||
-      !SupportedDepth(BitCount))
+      !SupportedDibDepth(BitCount))
     return false;
   try {
     TIconImageRec rec;
@@ -181,7 +178,7 @@ bool TZmIcon::AddImage(int Width, int Height, WORD BitCount) {
     rec.Width = DWORD(Width);
     rec.Height = DWORD(Height);
     rec.BitCount = BitCount;
-    rec.DataSize = DWORD(40 + ColorTableBytes(*rec.Header) + xorBytes + andBytes);
+    rec.DataSize = DWORD(kInfoHeaderBytes + ColorTableBytes(*rec.Header) + xorBytes + andBytes);
     rec.XorPixels = rec.XorBlock.get();
     rec.AndMask = rec.AndBlock.get();
 
@@ -291,7 +288,7 @@ bool TZmIcon::ConvertInto(int Index, int N, int Width, int Height, WORD BitCount
     temp.Canvas().CopyRect(Whole(temp), srcColour.Canvas(), Whole(srcColour));
     if (!ReduceTo256Colors(temp, rec.Header, rec.XorPixels)) return false;
     rec.Header->biHeight = 2 * Height;
-    const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(rec.Data.get() + 40);
+    const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(rec.Data.get() + kInfoHeaderBytes);
     FXorHBmp[N]->colors.assign(table, table + ColorTableCount(*rec.Header));
     std::memcpy(FXorBits[N], rec.XorPixels, FXorSize[N]);
   } else {
@@ -313,7 +310,8 @@ std::unique_ptr<TImagePalette> TZmIcon::ImagePalette(int Index) const {
     const BITMAPINFOHEADER& h = *FIR->Images[Index].Header;
     const DWORD count = ColorTableCount(h);
     if (count != 0) {
-      const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(FIR->Images[Index].Data.get() + 40);
+      const RGBQUAD* table =
+          reinterpret_cast<const RGBQUAD*>(FIR->Images[Index].Data.get() + kInfoHeaderBytes);
       pal->Count = count;
       pal->Entries.assign(table, table + count);
     } else {
@@ -369,16 +367,23 @@ bool TZmIcon::LoadFromFile(const std::string& FileName) {
   return LoadRecord(ReadIcoFile(FileName));
 }
 
-bool TZmIcon::SaveToFile(const std::string& FileName) {
-  if (FImageCount == 0) return false;
-  TSafeFile file;
-  if (!file.Open(FileName)) return false;
+bool TZmIcon::LoadFromMemory(const BYTE* Data, std::size_t Size, const std::string& FileName) {
+  if (RefuseWhenLoaded()) return false;
+  TIconFileResult r = ParseIcoFile(Data, Size, FileName);
+  ShowIconReadError(FileName, r.Error);
+  return LoadRecord(std::move(r.Record));
+}
+
+// The file layout: header, directory, then the blocks contiguously in image order.
+template <class Sink>
+bool TZmIcon::WriteDocument(Sink& Out) const {
   const WORD header[3] = {0, WORD(IsIcon ? 1 : 2), WORD(FImageCount)};
-  bool ok = file.Write(header, sizeof header);
+  bool ok = Out.Write(header, sizeof header);
   DWORD offset = DWORD(6 + 16 * FImageCount);
   for (int i = 0; ok && i < int(FImageCount); ++i) {
     const TIconImageRec& r = FIR->Images[i];
-    const DWORD size = 40 + ColorTableBytes(*r.Header) + FXorSize[i] + FAndSize[i];
+    const DWORD size =
+        DWORD(kInfoHeaderBytes) + ColorTableBytes(*r.Header) + FXorSize[i] + FAndSize[i];
     TIcoDirEntry e{};
     e.bWidth = BYTE(r.Width);
     e.bHeight = BYTE(r.Height);
@@ -387,12 +392,45 @@ bool TZmIcon::SaveToFile(const std::string& FileName) {
     e.dwBytesInRes = size;
     e.dwImageOffset = offset;
     offset += size;
-    ok = file.Write(&e, sizeof e);
+    ok = Out.Write(&e, sizeof e);
   }
   for (int i = 0; ok && i < int(FImageCount); ++i) {
     const TIconImageRec& r = FIR->Images[i];
-    ok = file.Write(r.Header, 40 + ColorTableBytes(*r.Header)) &&
-         file.Write(FXorBits[i], FXorSize[i]) && file.Write(FAndBits[i], FAndSize[i]);
+    ok = Out.Write(r.Header, kInfoHeaderBytes + ColorTableBytes(*r.Header)) &&
+         Out.Write(FXorBits[i], FXorSize[i]) && Out.Write(FAndBits[i], FAndSize[i]);
   }
-  return ok && file.Commit();
+  return ok;
+}
+
+bool TZmIcon::SaveToFile(const std::string& FileName) {
+  if (FImageCount == 0) return false;
+  TSafeFile file;
+  if (!file.Open(FileName)) return false;
+  return WriteDocument(file) && file.Commit();
+}
+
+namespace {
+
+struct MemorySink {
+  std::vector<BYTE>& out;
+  bool Write(const void* data, std::size_t count) {
+    const auto* p = static_cast<const BYTE*>(data);
+    out.insert(out.end(), p, p + count);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool TZmIcon::SaveToMemory(std::vector<BYTE>& Out) const {
+  Out.clear();
+  if (FImageCount == 0) return false;
+  try {
+    MemorySink sink{Out};
+    return WriteDocument(sink);
+  } catch (const std::bad_alloc&) {
+    Out.clear();
+    Out.shrink_to_fit();
+    return false;
+  }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Graphics.h"
 #include "icon/ov_BmpIco.h"
+#include "platform/gdi/Graphics.h"
 
 // What an icon handle stands for: the two sections and the kind.
 struct TIconInfo {
@@ -44,8 +44,13 @@ class TZmIcon {
   // Null for an empty slot or when memory runs out.
   std::unique_ptr<TImagePalette> ImagePalette(int Index) const;
   bool LoadFromFile(const std::string& FileName);
+  // The same for a file image held in memory; FileName is the caption of the reader's messages.
+  bool LoadFromMemory(const BYTE* Data, std::size_t Size, const std::string& FileName);
   // Replaces the file only once the whole document is written.
   bool SaveToFile(const std::string& FileName);
+  // The bytes SaveToFile writes; false, with Out empty, for a document without images or when
+  // memory runs out.
+  [[nodiscard]] bool SaveToMemory(std::vector<BYTE>& Out) const;
   // LoadFromModule(Module, Group) comes with the module reader; it shares LoadRecord.
 
   HICON IconHandle(int Index) const;
@@ -75,6 +80,8 @@ class TZmIcon {
   void SwapImages(int A, int B);
   void RemoveLast();
   bool ConvertInto(int Index, int N, int Width, int Height, WORD BitCount);
+  template <class Sink>
+  bool WriteDocument(Sink& Out) const;
 
   [[maybe_unused]] HDC FDC = nullptr;  // kept, never drawn on
   std::unique_ptr<TIconResource> FIR;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gdi/DibFormat.h"
+
 namespace {
 
 const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-std::size_t RowBytes(std::size_t bits) { return ((bits + 31) / 32) * 4; }
 
 std::uint32_t BigEndian32(const BYTE* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -52,7 +52,7 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
   }
   const int w = int(image.width), h = int(image.height);
   const std::size_t xorBytes = std::size_t(w) * 4 * std::size_t(h);
-  const std::size_t maskLine = RowBytes(std::size_t(w));
+  const std::size_t maskLine = std::size_t(RowStride(std::uint32_t(w), 1));
   const std::size_t total = sizeof(BITMAPINFOHEADER) + xorBytes + maskLine * std::size_t(h);
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]());
   if (!block) {
@@ -67,7 +67,7 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
     return nullptr;
   }
   BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
+  header.biSize = kInfoHeaderBytes;
   header.biWidth = w;
   header.biHeight = 2 * h;
   header.biPlanes = 1;
@@ -82,7 +82,7 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
       if (p[3] != 0) continue;
       // Black under a set mask bit is transparent; any other colour would invert the screen.
       std::memset(p, 0, 4);
-      m[x >> 3] = BYTE(m[x >> 3] | (0x80 >> (x & 7)));
+      PutPackedIndex(m, x, 1, 1);
     }
   }
   BlockSize = DWORD(total);

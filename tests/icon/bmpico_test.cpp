@@ -168,9 +168,19 @@ TEST(ReadDirHeader, CountOrZero) {
 
 class ReadIco : public ::testing::Test {
  protected:
+  // Reads through the file reader and checks that the byte parser, which it wraps, agrees.
   std::unique_ptr<TIconResource> Read(const Bytes& file) {
     WriteAll(path, file);
-    return ReadIcoFile(path);
+    const std::size_t before = messages.shown.size();
+    auto rec = ReadIcoFile(path);
+    const TIconFileResult parsed = ParseIcoFile(file.data(), file.size(), path);
+    EXPECT_EQ(bool(parsed.Record), bool(rec));
+    const char* text = IconReadErrorText(parsed.Error);
+    EXPECT_EQ(messages.shown.size(), before + (text ? 1 : 0));
+    if (text && messages.shown.size() == before + 1) {
+      EXPECT_EQ(messages.shown.back().text, text);
+    }
+    return rec;
   }
   void TearDown() override { SetIconTextSet(TIconTextSet::English); }
   TempDir dir;
@@ -336,6 +346,57 @@ TEST_F(ReadIco, LongFileNameIsCutTo255Bytes) {
   ASSERT_TRUE(rec);
   EXPECT_EQ(std::strlen(rec->IcoFileName), 255u);
   EXPECT_EQ(std::string(rec->IcoFileName), path.substr(0, 255));
+}
+
+TEST(ParseIcoFile, GivesTheReasonAndTheImageOfARefusal) {
+  const Bytes good = IcoFile({Image{Block(16, 16, 4)}, Image{Block(8, 8, 24)}});
+  const std::size_t second = 22 + Block(16, 16, 4).size() + 16;  // header of the second block
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    TIconReadError error;
+    int image;
+  } cases[] = {
+      {"whole", [](Bytes&) {}, TIconReadError::None, -1},
+      {"no icon", [](Bytes& f) { f[2] = 3; }, TIconReadError::NotIcon, -1},
+      {"directory cut short", [](Bytes& f) { f.resize(30); }, TIconReadError::Read, -1},
+      {"second block past the end", [](Bytes& f) { f.pop_back(); }, TIconReadError::Read, 1},
+      {"second block no image", [=](Bytes& f) { Put16(f, second + 14, 3); },
+       TIconReadError::BadImage, 1},
+  };
+  for (const auto& c : cases) {
+    Bytes f = good;
+    c.change(f);
+    RecordingMessages messages;
+    const TIconFileResult r = ParseIcoFile(f.data(), f.size(), "x.ico");
+    EXPECT_EQ(r.Error, c.error) << c.what;
+    EXPECT_EQ(r.Image, c.image) << c.what;
+    EXPECT_EQ(bool(r.Record), c.error == TIconReadError::None) << c.what;
+    EXPECT_TRUE(messages.shown.empty()) << c.what;  // the parser shows nothing itself
+  }
+  EXPECT_EQ(ParseIcoFile(nullptr, 0).Error, TIconReadError::NotIcon);
+}
+
+TEST(ParseImageBlock, TakesABlockOnItsOwn) {
+  RecordingMessages messages;
+  const Bytes block = Block(16, 16, 8, -1, 5);
+  TIconImageRec rec;
+  ASSERT_EQ(ParseImageBlock(block.data(), block.size(), rec), TIconReadError::None);
+  EXPECT_EQ(rec.Width, 16u);
+  EXPECT_EQ(rec.BitCount, 8u);
+  EXPECT_EQ(rec.XorPixels[0], 5);
+  EXPECT_EQ(rec.HotSpot, TPoint{});
+
+  const Bytes png = Png(2, 2, {0xFF0000FF, 0, 0, 0x00FF00FF});
+  ASSERT_EQ(ParseImageBlock(png.data(), png.size(), rec), TIconReadError::None);
+  EXPECT_EQ(rec.BitCount, 32u);
+  EXPECT_EQ(rec.Header->biSize, 40u);
+
+  EXPECT_EQ(ParseImageBlock(block.data(), 30, rec), TIconReadError::BadImage);
+  EXPECT_FALSE(rec.Data);
+  EXPECT_EQ(rec.Header, nullptr);
+  EXPECT_EQ(ParseImageBlock(nullptr, 0, rec), TIconReadError::BadImage);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // ---- blocks in other forms ------------------------------------------------------------------

@@ -163,6 +163,23 @@ TEST_F(Document, SaveAndLoadKeepEveryPixel) {
     EXPECT_EQ(Live(back, i), Live(doc, i)) << i;
   }
   EXPECT_TRUE(back.IsIcon);
+
+  // In memory: the same bytes as the file, and they load alike.
+  Bytes bytes;
+  ASSERT_TRUE(doc.SaveToMemory(bytes));
+  EXPECT_EQ(bytes, ReadAll(path));
+  TZmIcon fromMemory;
+  ASSERT_TRUE(fromMemory.LoadFromMemory(bytes.data(), bytes.size(), "mem.ico"));
+  for (int i = 0; i < doc.ImageCount(); ++i) EXPECT_EQ(Live(fromMemory, i), Live(doc, i)) << i;
+  EXPECT_STREQ(fromMemory.IR()->IcoFileName, "mem.ico");
+  bytes.pop_back();
+  TZmIcon cut;
+  EXPECT_FALSE(cut.LoadFromMemory(bytes.data(), bytes.size(), "cut.ico"));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Error Reading File");
+  EXPECT_EQ(messages.shown[0].caption, "cut.ico");
+  EXPECT_FALSE(TZmIcon().SaveToMemory(bytes));
+  EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(Document, ReadColourTablesAreKept) {

@@ -130,8 +130,8 @@ std::map<std::string, int> NumericOptions(const std::string& line) {
   std::map<std::string, int> v;
   for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
     std::size_t end = at + 2;
-    while (end < line.size() && (std::islower(static_cast<unsigned char>(line[end])) ||
-                                 line[end] == '-'))
+    while (end < line.size() &&
+           (std::islower(static_cast<unsigned char>(line[end])) || line[end] == '-'))
       ++end;
     if (end == at + 2 || end >= line.size() || line[end] != '=') continue;
     std::size_t digits = end + 1;

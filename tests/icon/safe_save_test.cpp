@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/sys/SafeFile.h"
 #include "ico_fixture.h"
 #include "icon/ov_IcoClass.h"
+#include "platform/sys/SafeFile.h"
 
 using namespace icofix;
 namespace fs = std::filesystem;
