@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +44,10 @@ struct Layout {
   std::uint64_t pixelOffset = 0;
   std::uint64_t xorBytes = 0;
   std::uint64_t andBytes = 0;
-  // The block is already in the 40-byte plain form the writer stores.
+  // Bytes of the mask inside the block: writers that leave the mask out, or store it cut short,
+  // are common, and the image is whole without it.
+  std::uint64_t andPresent = 0;
+  // The block is already in the 40-byte plain form the writer stores, mask complete.
   bool plain = false;
 };
 
@@ -87,24 +91,49 @@ bool Measure(const BYTE* data, DWORD size, Layout& out) {
   const std::uint64_t andLine = std::uint64_t(RowStride(std::uint32_t(h.biWidth), 1));
   out.xorBytes = xorLine * std::uint64_t(height);
   out.andBytes = andLine * std::uint64_t(height);
-  if (out.pixelOffset + out.xorBytes + out.andBytes > size) return false;
+  const std::uint64_t maskOffset = out.pixelOffset + out.xorBytes;
+  if (maskOffset > size) return false;
+  out.andPresent = std::min<std::uint64_t>(out.andBytes, size - maskOffset);
   if (h.biSize >= sizeof(BITMAPV5HEADER) && !ClearOfProfile(data, out)) return false;
-  out.plain = h.biSize == 40 && h.biCompression == BI_RGB;
+  out.plain =
+      h.biSize == kInfoHeaderBytes && h.biCompression == BI_RGB && out.andPresent == out.andBytes;
   return true;
 }
 
-// Copies header, colour table, colour part and mask into a new block with a 40-byte header.
+// Mask bytes missing from a block: a 32-bit image takes them from its alpha, with black under
+// a set bit so that the pixel is transparent, not inverting; other depths stay opaque.
+void CompleteMask(BYTE* pixels, BYTE* mask, const Layout& l) {
+  const std::uint64_t present = l.andPresent;
+  std::memset(mask + present, 0, std::size_t(l.andBytes - present));
+  if (l.header.biBitCount != 32) return;
+  const int width = l.header.biWidth, height = l.header.biHeight / 2;
+  const std::size_t andLine = std::size_t(RowStride(std::uint32_t(width), 1));
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = pixels + std::size_t(y) * std::size_t(width) * 4;
+    BYTE* maskRow = mask + std::size_t(y) * andLine;
+    for (int x = 0; x < width; ++x) {
+      if (std::size_t(y) * andLine + std::size_t(x / 8) < present || row[4 * x + 3] != 0) continue;
+      std::memset(row + 4 * x, 0, 4);
+      PutPackedIndex(maskRow, x, 1, 1);
+    }
+  }
+}
+
+// Copies header, colour table, colour part and mask into a new block with a 40-byte header,
+// completing a mask that the block holds only in part.
 bool MakePlain(TIconImageRec& rec, const Layout& l) {
-  const std::uint64_t total = 40 + l.tableBytes + l.xorBytes + l.andBytes;
+  const std::uint64_t total = kInfoHeaderBytes + l.tableBytes + l.xorBytes + l.andBytes;
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[std::size_t(total)]);
   if (!block) return false;
   BITMAPINFOHEADER h = l.header;
-  h.biSize = 40;
+  h.biSize = kInfoHeaderBytes;
   h.biCompression = BI_RGB;
   std::memcpy(block.get(), &h, sizeof h);
-  std::memcpy(block.get() + 40, rec.Data.get() + l.tableOffset, std::size_t(l.tableBytes));
-  std::memcpy(block.get() + 40 + l.tableBytes, rec.Data.get() + l.pixelOffset,
-              std::size_t(l.xorBytes + l.andBytes));
+  BYTE* pixels = block.get() + kInfoHeaderBytes + l.tableBytes;
+  std::memcpy(block.get() + kInfoHeaderBytes, rec.Data.get() + l.tableOffset,
+              std::size_t(l.tableBytes));
+  std::memcpy(pixels, rec.Data.get() + l.pixelOffset, std::size_t(l.xorBytes + l.andPresent));
+  if (l.andPresent < l.andBytes) CompleteMask(pixels, pixels + l.xorBytes, l);
   rec.Data = std::move(block);
   rec.DataSize = DWORD(total);
   return true;

@@ -282,7 +282,7 @@ TEST_F(ReadIco, BadBlocksAreRefusedWithTheReadError) {
       {"block over 16 MiB inside the file",
        [](Bytes& f) { f.resize(17u << 20), Put32(f, 14, (16u << 20) + 1); }},
       {"empty block", [](Bytes& f) { Put32(f, 14, 0); }},
-      {"mask cut short", [](Bytes& f) { Put32(f, 14, Get32(f, 14) - 4); }},
+      {"colour part cut short", [](Bytes& f) { Put32(f, 14, 40 + 64 + 127); }},
       {"colour table past the block", [=](Bytes& f) { Put32(f, h + 32, 200); }},
       {"width over 1024", [=](Bytes& f) { Put32(f, h + 4, 1025); }},
       {"height over 1024", [=](Bytes& f) { Put32(f, h + 8, 2 * 1025); }},
@@ -397,6 +397,65 @@ TEST(ParseImageBlock, TakesABlockOnItsOwn) {
   EXPECT_EQ(rec.Header, nullptr);
   EXPECT_EQ(ParseImageBlock(nullptr, 0, rec), TIconReadError::BadImage);
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// ---- short and missing masks -------------------------------------------------------------
+
+TEST_F(ReadIco, ShortAndMissingMasksAreCompleted) {
+  // 12 x 3: a mask row is 4 bytes, of which 2 hold pixels. Colour bytes and mask bytes count up
+  // from the block's seed; the mask of a whole block is ~(seed + k).
+  const int w = 12, h = 3;
+  const std::size_t andLine = 4, maskBytes = andLine * h;
+  const struct {
+    const char* what;
+    int bits;
+    std::size_t keep;  // mask bytes left in the block
+  } cases[] = {
+      {"8 bits, no mask", 8, 0},
+      {"24 bits, mask ends in a row", 24, 5},
+      {"4 bits, mask ends after a row", 4, 4},
+      {"32 bits, no mask", 32, 0},
+      {"32 bits, mask ends in a row", 32, 6},
+      {"1 bit, whole", 1, maskBytes},
+  };
+  for (const auto& c : cases) {
+    Bytes b = Block(w, h, c.bits, -1, 0x30);
+    const std::size_t maskAt = b.size() - maskBytes;
+    if (c.bits == 32) {
+      // Alpha 0 in the first pixel of every row and in pixel 11 of the bottom row.
+      for (std::size_t px = maskAt - 4 * w * h + 3, k = 0; k < std::size_t(w * h); ++k, px += 4)
+        b[px] = (k % w == 0 || k == 11) ? 0 : 0x80;
+    }
+    const Bytes whole = b;
+    b.resize(maskAt + c.keep);
+    const auto rec = Read(IcoFile({Image{b}, Image{Block(16, 16, 4)}}));
+    ASSERT_TRUE(rec) << c.what;
+    EXPECT_TRUE(messages.shown.empty());
+    const TIconImageRec& r = rec->Images[0];
+    ASSERT_EQ(r.DataSize, whole.size()) << c.what;  // a full block, as a save writes it
+    EXPECT_EQ(rec->Images[1].Width, 16u);           // the other image as it was
+    for (std::size_t k = 0; k < maskBytes; ++k) {
+      const std::size_t row = k / andLine, x0 = (k % andLine) * 8;
+      BYTE want;
+      if (k < c.keep) {
+        want = whole[maskAt + k];  // bits inside the block as they stand
+      } else if (c.bits != 32 || x0 >= std::size_t(w)) {
+        want = 0;  // opaque
+      } else {
+        want = 0;
+        for (std::size_t x = x0; x < x0 + 8 && x < std::size_t(w); ++x)
+          if (x == 0 || (row == 0 && x == 11)) want |= BYTE(0x80 >> (x - x0));
+      }
+      EXPECT_EQ(r.AndMask[k], want) << c.what << " mask byte " << k;
+    }
+    // Colour stays as stored, but is black where a made mask bit marks a transparent pixel.
+    for (std::size_t k = 0; k < r.DataSize - maskBytes - 40; ++k) {
+      const std::size_t px = k / 4, row = px / w, x = px % w;
+      const bool made =
+          c.bits == 32 && row * andLine + x / 8 >= c.keep && (x == 0 || (row == 0 && x == 11));
+      EXPECT_EQ(r.Data[40 + k], made ? 0 : whole[40 + k]) << c.what << " colour byte " << k;
+    }
+  }
 }
 
 // ---- blocks in other forms ------------------------------------------------------------------

@@ -400,3 +400,52 @@ TEST_F(Interop, ThirdPartyFilesShowAsPillowShowsThem) {
     CheckTheirFile(icons + name, false, false);  // icotool refuses some of them
   }
 }
+
+// Pillow's bitmap_format="bmp" leaves the mask out of 32-bit images and stores the others' masks
+// with rows of whole bytes, shorter than the block's 4-byte rows.
+TEST_F(Interop, PillowBitmapIconsWithShortMasksLoadAndSaveWhole) {
+  const char* const make = R"PY(
+import random
+random.seed(7)
+for n in (16, 20, 48):
+    im = Image.new('RGBA', (n, n))
+    im.putdata([(random.randrange(256), random.randrange(256), random.randrange(256),
+                 random.choice([0, 0, 90, 255, 255])) for i in range(n * n)])
+    for mode, ref in (('RGBA', im), ('RGB', im.convert('RGB')), ('P', im.convert('RGB').convert('P'))):
+        ref.save('pil_%s%d.ico' % (mode, n), sizes=[(n, n)], bitmap_format='bmp')
+        ref.convert('RGBA').save('ref_%s%d.png' % (mode, n))
+)PY";
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) + " make " +
+                    Quote(make)));
+  for (const char* mode : {"RGBA", "RGB", "P"}) {
+    for (int n : {16, 20, 48}) {
+      const std::string name = std::string(mode) + std::to_string(n);
+      SCOPED_TRACE(name);
+      RecordingMessages messages;
+      TZmIcon doc;
+      ASSERT_TRUE(doc.LoadFromFile(dir.File("pil_" + name + ".ico")));
+      EXPECT_TRUE(messages.shown.empty());
+      ASSERT_EQ(doc.ImageCount(), 1);
+      const int bits = mode[0] == 'R' ? (mode[3] == 'A' ? 32 : 24) : 8;
+      EXPECT_EQ(int(doc.IR()->Images[0].BitCount), bits);
+      const std::string out = dir.File("ours_" + name + ".ico");
+      ASSERT_TRUE(doc.SaveToFile(out));
+
+      const auto ref = PillowFrames(helper, "png", Quote(dir.File("ref_" + name + ".png")));
+      ASSERT_EQ(ref.size(), 1u);
+      EXPECT_TRUE(SamePixels(OurRgba(doc, 0), ref.at(0), n, n, bits));
+      // The saved file as Pillow and icotool see it: the source's colours, its transparency.
+      const auto pillow = PillowFrames(helper, "ico", Quote(out));
+      ASSERT_EQ(pillow.size(), 1u);
+      EXPECT_TRUE(SamePixels(OurRgba(doc, 0), pillow.begin()->second, n, n, bits)) << "Pillow";
+      const std::vector<Listed> listed = IcotoolList(out);
+      ASSERT_EQ(listed.size(), 1u);
+      EXPECT_EQ(listed[0].bits, bits);
+      const std::string png = dir.File("x_" + name + ".png");
+      ASSERT_TRUE(Shell(std::string(kIcotool) + " -x -o " + Quote(png) + " " + Quote(out)));
+      const auto icotool = PillowFrames(helper, "png", Quote(png));
+      ASSERT_EQ(icotool.size(), 1u);
+      EXPECT_TRUE(SamePixels(OurRgba(doc, 0), icotool.at(0), n, n, bits)) << "icotool";
+    }
+  }
+}

@@ -59,7 +59,8 @@ const std::map<std::string, Expected> kKnown = {
      {9, nullptr, 32, 32, 4}},
     {"image-rs/images_ico_images_png_l8.ico", {1, nullptr, 32, 32, 32}},
     {"image-rs/images_ico_images_smile.ico", {2, nullptr, 32, 32, 4}},
-    {"image-rs/images_ico_images_truncated_mask_32bpp.ico", {0, "Error Reading File"}},
+    // Its mask is cut short: the missing bits come from the alpha.
+    {"image-rs/images_ico_images_truncated_mask_32bpp.ico", {1, nullptr, 64, 64, 32}},
     {"image-rs/bad_ico_Bad_smile-incorrect-image-length.ico", {0, "Error Reading File"}},
     {"image-rs/regression_ico_crash-981fee302fe0fc543ee48292cc3d6ace7e97e633.ico",
      {0, "Error Reading File"}},
