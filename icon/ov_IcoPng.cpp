@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -30,6 +31,64 @@ bool ChunksInsideBlock(const BYTE* data, std::size_t size) {
   return true;
 }
 
+struct Input {
+  const BYTE* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+void ReadInput(png_structp png, png_bytep out, png_size_t count) {
+  auto* in = static_cast<Input*>(png_get_io_ptr(png));
+  if (count > in->size - in->at) png_error(png, "PNG block cut short");
+  std::memcpy(out, in->data + in->at, count);
+  in->at += count;
+}
+
+void Quiet(png_structp, png_const_charp) {}
+
+[[noreturn]] void Refuse(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng reports errors by longjmp; these two hold the only frames it jumps out of, and own
+// nothing that needs a destructor.
+bool ReadHeader(png_structp png, png_infop info, Input* in, int maxSide, png_uint_32& width,
+                png_uint_32& height, bool& wide, std::size_t& rowBytes) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, in, ReadInput);
+  png_set_user_limits(png, png_uint_32(maxSide), png_uint_32(maxSide));
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  const int type = png_get_color_type(png, info);
+  wide = png_get_bit_depth(png, info) == 16;
+  // The values as stored: expansion to 8-bit RGBA and nothing else, no gamma, no colour profile.
+  png_set_expand(png);
+  if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_add_alpha(png, wide ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  rowBytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool ReadRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+struct ReadStruct {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~ReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// The rounding of a 16-bit channel to the nearest 8-bit value.
+BYTE Narrow(const BYTE* bigEndian) {
+  const unsigned v = unsigned(bigEndian[0]) << 8 | bigEndian[1];
+  return BYTE((v * 255 + 32767) / 65535);
+}
+
 }  // namespace
 
 bool IsPngBlock(const BYTE* Data, std::size_t Size) {
@@ -40,31 +99,45 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
                                        DWORD& BlockSize) {
   BlockSize = 0;
   if (!IsPngBlock(Data, Size) || !ChunksInsideBlock(Data, Size)) return nullptr;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, Data, Size)) return nullptr;
+  ReadStruct rs;
+  rs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Refuse, Quiet);
+  if (!rs.png) return nullptr;
+  rs.info = png_create_info_struct(rs.png);
+  if (!rs.info) return nullptr;
+  Input in{Data, Size, 0};
+  png_uint_32 width = 0, height = 0;
+  bool wide = false;
+  std::size_t rowBytes = 0;
   // The size is known before any pixel memory is taken.
-  if (image.width < 1 || image.height < 1 || image.width > png_uint_32(MaxSide) ||
-      image.height > png_uint_32(MaxSide)) {
-    png_image_free(&image);
+  if (!ReadHeader(rs.png, rs.info, &in, MaxSide, width, height, wide, rowBytes)) return nullptr;
+  if (width < 1 || height < 1 || width > png_uint_32(MaxSide) || height > png_uint_32(MaxSide) ||
+      rowBytes != std::size_t(width) * (wide ? 8 : 4))
     return nullptr;
-  }
-  const int w = int(image.width), h = int(image.height);
+  const int w = int(width), h = int(height);
+  std::unique_ptr<BYTE[]> rgba(new (std::nothrow) BYTE[rowBytes * std::size_t(h)]);
+  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[std::size_t(h)]);
+  if (!rgba || !rows) return nullptr;
+  for (int y = 0; y < h; ++y) rows[std::size_t(y)] = rgba.get() + rowBytes * std::size_t(y);
+  if (!ReadRows(rs.png, rows.get())) return nullptr;
+
   const std::size_t xorBytes = std::size_t(w) * 4 * std::size_t(h);
   const std::size_t maskLine = std::size_t(RowStride(std::uint32_t(w), 1));
-  const std::size_t total = sizeof(BITMAPINFOHEADER) + xorBytes + maskLine * std::size_t(h);
+  const std::size_t total = kInfoHeaderBytes + xorBytes + maskLine * std::size_t(h);
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]());
-  if (!block) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  BYTE* pixels = block.get() + sizeof(BITMAPINFOHEADER);
-  image.format = PNG_FORMAT_BGRA;
-  // A negative stride stores the rows bottom-up, as a DIB keeps them.
-  if (!png_image_finish_read(&image, nullptr, pixels, -png_int_32(w * 4), nullptr)) {
-    png_image_free(&image);
-    return nullptr;
+  if (!block) return nullptr;
+  BYTE* pixels = block.get() + kInfoHeaderBytes;
+  // PNG rows run top-down in RGBA; a DIB keeps them bottom-up in BGRA.
+  for (int y = 0; y < h; ++y) {
+    const BYTE* src = rows[std::size_t(y)];
+    BYTE* dst = pixels + std::size_t(h - 1 - y) * std::size_t(w) * 4;
+    for (int x = 0; x < w; ++x, dst += 4) {
+      BYTE c[4];
+      for (int k = 0; k < 4; ++k) c[k] = wide ? Narrow(src + 8 * x + 2 * k) : src[4 * x + k];
+      dst[0] = c[2];
+      dst[1] = c[1];
+      dst[2] = c[0];
+      dst[3] = c[3];
+    }
   }
   BITMAPINFOHEADER header{};
   header.biSize = kInfoHeaderBytes;

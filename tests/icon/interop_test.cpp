@@ -449,3 +449,59 @@ for n in (16, 20, 48):
     }
   }
 }
+
+// PNG images load with the values they store: no gamma or colour-profile conversion, 16-bit
+// channels rounded to 8 bits. Each PNG is compared with Pillow's reading of a reference.
+TEST_F(Interop, PngImagesKeepTheirStoredValues) {
+  const char* const make = R"PY(
+import struct, zlib
+from PIL import ImageCms
+
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+def png(name, w, h, depth, colour, rows, extra=b''):
+    ihdr = struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, 0)
+    raw = b''.join(b'\0' + r for r in rows)
+    with open(name, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + extra +
+                chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+px16 = [(128 * 257, 64 * 257, 32 * 257, 65535), (200, 0x7F7F, 0x8080, 65535),
+        (65535, 65534, 1, 0x4000), (0x1234, 0xFEDC, 0x00FF, 128), (0, 0, 0, 0),
+        (257, 0x017F, 0x0180, 65535)]
+png('p16.png', 3, 2, 16, 6, [b''.join(struct.pack('>4H', *p) for p in px16[y * 3:y * 3 + 3])
+                             for y in range(2)])
+ref = Image.new('RGBA', (3, 2))
+ref.putdata([tuple((v * 255 + 32767) // 65535 for v in p) for p in px16])
+ref.save('ref_p16.png')
+
+px8 = [(128, 64, 32, 255), (10, 200, 90, 128), (255, 255, 255, 0), (1, 2, 3, 255)]
+gamma1 = chunk(b'gAMA', struct.pack('>I', 100000))
+png('g8.png', 2, 2, 8, 6, [bytes(sum(px8[y * 2:y * 2 + 2], ())) for y in range(2)], gamma1)
+icc = ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes()
+iccp = chunk(b'iCCP', b'ours\0\0' + zlib.compress(icc))
+png('icc.png', 2, 2, 8, 2, [bytes(sum((p[:3] for p in px8[y * 2:y * 2 + 2]), ()))
+                            for y in range(2)], iccp + gamma1)
+)PY";
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && " + kPython + " " + Quote(helper) + " make " +
+                    Quote(make)));
+  const struct {
+    const char* png;
+    const char* reference;
+  } cases[] = {{"p16.png", "ref_p16.png"}, {"g8.png", "g8.png"}, {"icc.png", "icc.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.png);
+    const Bytes png = ReadAll(dir.File(c.png));
+    ASSERT_FALSE(png.empty());
+    const std::string file = dir.File(std::string(c.png) + ".ico");
+    WriteAll(file, IcoFile({Image{png}}));
+    RecordingMessages messages;
+    TZmIcon doc;
+    ASSERT_TRUE(doc.LoadFromFile(file));
+    const auto ref = PillowFrames(helper, "png", Quote(dir.File(c.reference)));
+    ASSERT_EQ(ref.size(), 1u);
+    const TIconImageRec& r = doc.IR()->Images[0];
+    EXPECT_TRUE(SamePixels(OurRgba(doc, 0), ref.at(0), int(r.Width), int(r.Height), 32));
+  }
+}
