@@ -163,7 +163,7 @@ void TZmIcon::RemoveLast() {
 
 bool TZmIcon::AddImage(int Width, int Height, WORD BitCount) {
   if (FImageCount >= kMaxIconImages) return false;
-  if (Width < 1 || Height < 1 || Width > kMaxDibSide || Height > kMaxDibSide ||
+  if (Width < 1 || Height < 1 || Width > kMaxIconSide || Height > kMaxIconSide ||
       !SupportedDibDepth(BitCount))
     return false;
   try {

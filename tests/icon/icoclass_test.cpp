@@ -234,6 +234,25 @@ TEST_F(Document, ThirtyTwoImagesAtMost) {
   }
 }
 
+TEST_F(Document, SidesUpToWhatTheReaderTakes) {
+  for (const auto& side : {std::pair<int, int>{1025, 16}, {16, 1025}, {1025, 1025}}) {
+    EXPECT_FALSE(doc.AddImage(side.first, side.second, 32)) << side.first << "x" << side.second;
+  }
+  EXPECT_EQ(doc.IR(), nullptr);
+  ASSERT_TRUE(doc.AddImage(1024, 1024, 32));
+  ASSERT_TRUE(doc.AddImage(16, 1024, 4));
+  EXPECT_FALSE(doc.ChangeImageFormat(1, 1025, 16, 4));
+  EXPECT_EQ(doc.ImageCount(), 2);
+  Paint(doc, 0, 3);
+  ASSERT_TRUE(doc.SaveToFile(path));
+  TZmIcon back;
+  ASSERT_TRUE(back.LoadFromFile(path));
+  EXPECT_TRUE(ShapeOf(back, 0) == (Shape{1024, 1024, 32}));
+  EXPECT_TRUE(ShapeOf(back, 1) == (Shape{16, 1024, 4}));
+  EXPECT_EQ(Live(back, 0), Live(doc, 0));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(Document, EmptySlotsAndBadArguments) {
   EXPECT_FALSE(doc.SaveToFile(path));
   EXPECT_FALSE(std::filesystem::exists(path));
