@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/sys/TempFolder.h"
 
 namespace {
 
@@ -39,6 +42,38 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool WriteAllAt(int fd, const unsigned char* p, std::size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t k = ::pwrite(fd, p, n, at);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= std::size_t(k);
+    at += k;
+  }
+  return true;
+}
+
+// Copies the whole of from into to, which is cut to the same length.
+bool CopyFile(int from, int to) {
+  unsigned char buf[kBufferBytes];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!WriteAllAt(to, buf, std::size_t(n), at)) return false;
+    at += n;
+  }
+  return ::ftruncate(to, at) == 0 && ::fsync(to) == 0;
+}
+
+// Why a new file beside the target could not be made: reasons of the folder, not of the disk.
+bool FolderRefusesNames(int error) {
+  return error == EACCES || error == EPERM || error == ENAMETOOLONG;
+}
+
 }  // namespace
 
 TSafeFile::~TSafeFile() { Discard(); }
@@ -56,7 +91,13 @@ bool TSafeFile::Open(const std::string& target) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (!exists || !S_ISREG(st.st_mode) || !FolderRefusesNames(errno)) return false;
+    // Nothing touches the target before Commit: the new bytes gather in memory.
+    inPlace_ = true;
+    buffer_.clear();
+    return true;
+  }
   fd_ = fd;
   temp_ = name.data();
   // The new file takes the old one's owner (where we may give it) and permissions, or those a
@@ -88,8 +129,16 @@ bool TSafeFile::Flush() {
 }
 
 bool TSafeFile::Write(const void* data, std::size_t count) {
-  if (fd_ < 0 || failed_) return false;
+  if ((fd_ < 0 && !inPlace_) || failed_) return false;
   const auto* p = static_cast<const unsigned char*>(data);
+  if (inPlace_) {
+    try {
+      buffer_.insert(buffer_.end(), p, p + count);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+    }
+    return !failed_;
+  }
   while (count > 0) {
     const std::size_t room = kBufferBytes - buffer_.size();
     const std::size_t n = count < room ? count : room;
@@ -102,6 +151,7 @@ bool TSafeFile::Write(const void* data, std::size_t count) {
 }
 
 bool TSafeFile::Commit() {
+  if (inPlace_) return CommitInPlace();
   if (fd_ < 0) return false;
   bool ok = !failed_ && Flush() && ::fsync(fd_) == 0;
   ok = ::close(fd_) == 0 && ok;
@@ -114,7 +164,40 @@ bool TSafeFile::Commit() {
   return false;
 }
 
+// The old bytes go to a file of our private folder first, so that a failed write can put them
+// back; that copy is removed once the new bytes are on disk or the old ones are back.
+bool TSafeFile::CommitInPlace() {
+  const bool ok = !failed_ && [this] {
+    const int target = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+    if (target < 0) return false;
+    const std::string folder = PrivateTempFolder();
+    std::string pattern = folder + "/save-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int old = folder.empty() ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
+    if (old < 0) {
+      ::close(target);
+      return false;
+    }
+    bool done = false;
+    if (CopyFile(target, old)) {
+      done = WriteAllAt(target, buffer_.data(), buffer_.size(), 0) &&
+             ::ftruncate(target, off_t(buffer_.size())) == 0 && ::fsync(target) == 0;
+      // Kept when even the old bytes cannot be written back: it is the only copy left.
+      if (done || CopyFile(old, target)) ::unlink(name.data());
+    } else {
+      ::unlink(name.data());
+    }
+    ::close(old);
+    done = ::close(target) == 0 && done;
+    return done;
+  }();
+  Discard();
+  return ok;
+}
+
 void TSafeFile::Discard() {
+  inPlace_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());

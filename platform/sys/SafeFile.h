@@ -1,5 +1,9 @@
 // Writing a file so that a failed write never leaves a damaged file in place of a good one: the
 // bytes go to a new file beside the target, which replaces the target only once all is written.
+// Where no new file can be made beside it (the folder's rights, or a name its file system
+// refuses) and the target may be written, the target is written in place with its old bytes
+// kept in the private temporary folder until the new ones are on disk, and written back on any
+// failure.
 #pragma once
 
 #include <cstddef>
@@ -15,20 +19,26 @@ class TSafeFile {
   TSafeFile& operator=(const TSafeFile&) = delete;
 
   // Creates the new file in the target's folder; false when it cannot be made.
-  bool Open(const std::string& target);
+  [[nodiscard]] bool Open(const std::string& target);
   // False once any write came short; later writes do nothing.
-  bool Write(const void* data, std::size_t count);
+  [[nodiscard]] bool Write(const void* data, std::size_t count);
   // Flushes the file to disk and renames it over the target; false, with the target left as it
   // was, when anything failed.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Removes the new file; the target stays as it was.
   void Discard();
 
+  // Whether Open chose to write the target in place.
+  bool InPlace() const { return inPlace_; }
+
  private:
   bool Flush();
+  bool CommitInPlace();
   int fd_ = -1;
   bool failed_ = false;
+  bool inPlace_ = false;
   std::string target_;
   std::string temp_;
+  // The whole new content when writing in place, else the bytes not yet written.
   std::vector<unsigned char> buffer_;
 };
