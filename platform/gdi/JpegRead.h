@@ -1,0 +1,21 @@
+// Reading JPEG pictures with libjpeg-turbo: the whole picture at full size into a
+// 24-bit bitmap.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/gdi/gdi_types.h"
+
+class TBitmap;
+
+// Grey, colour and progressive pictures; CMYK and YCCK ones are converted to RGB.
+// A damaged or truncated file is refused. On failure the bitmap is unchanged and
+// *error says why.
+bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap,
+                        std::string* error = nullptr);
+bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* error = nullptr);
+
+// Reads only the headers: the picture's size. False when they cannot be read.
+bool ReadJpegSize(const BYTE* data, std::size_t size, int& width, int& height,
+                  std::string* error = nullptr);
