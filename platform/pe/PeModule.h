@@ -1,0 +1,156 @@
+// Executables and DLLs opened as data: the headers, the section table and the resource
+// directory of PE32 and PE32+ files. No code of a module is ever run; every offset and size
+// read from the file is checked against it before use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pe {
+
+constexpr std::uint16_t RT_ICON = 3;
+constexpr std::uint16_t RT_GROUP_ICON = 14;
+
+// Bounds that keep a damaged directory from costing unbounded time or memory.
+constexpr int kMaxSections = 96;
+constexpr std::size_t kMaxResourceEntries = 1u << 20;
+// Modules larger than this are not opened.
+constexpr std::uint64_t kMaxModuleBytes = 1ull << 31;
+
+// A resource type or name: an integer identifier or a UTF-16 string.
+struct TResName {
+  bool IsInt = true;
+  std::uint16_t Id = 0;
+  std::u16string Name;
+
+  static TResName Int(std::uint16_t id) { return TResName{true, id, {}}; }
+  static TResName Str(std::u16string name) { return TResName{false, 0, std::move(name)}; }
+  // Letter case does not count for string names, as in the system's resource lookup.
+  bool Matches(const TResName& other) const;
+  // The identifier in decimal, or the name in UTF-8.
+  std::string Text() const;
+};
+
+struct TResLang {
+  std::uint16_t Lang = 0;
+  std::uint32_t DataRva = 0;
+  std::uint32_t Size = 0;
+  std::uint32_t CodePage = 0;
+};
+
+struct TResNameNode {
+  TResName Name;
+  std::vector<TResLang> Langs;
+};
+
+struct TResTypeNode {
+  TResName Type;
+  std::vector<TResNameNode> Names;
+};
+
+struct TSection {
+  char Name[9] = {};
+  std::uint32_t VirtualSize = 0;
+  std::uint32_t VirtualAddress = 0;
+  std::uint32_t SizeOfRawData = 0;
+  std::uint32_t PointerToRawData = 0;
+  std::uint32_t Characteristics = 0;
+};
+
+struct TDataDirectory {
+  std::uint32_t VirtualAddress = 0;
+  std::uint32_t Size = 0;
+};
+
+constexpr int kDirResource = 2;
+constexpr int kDirSecurity = 4;
+constexpr int kDirDebug = 6;
+
+class TPeModule {
+ public:
+  // Parses the bytes of a module; null for anything that is not a PE32 or PE32+ file whose
+  // headers and sections lie inside it.
+  static std::unique_ptr<TPeModule> Parse(std::vector<std::uint8_t> bytes);
+
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  bool IsPe32Plus() const { return plus_; }
+  const std::vector<TSection>& Sections() const { return sections_; }
+  TDataDirectory Directory(int index) const;
+  std::size_t PeOffset() const { return peOffset_; }
+  std::size_t OptionalHeaderOffset() const { return peOffset_ + 24; }
+  std::size_t SectionTableOffset() const { return sectionTable_; }
+  std::uint32_t FileAlignment() const { return fileAlign_; }
+  std::uint32_t SectionAlignment() const { return sectionAlign_; }
+  std::uint32_t SizeOfHeaders() const { return sizeOfHeaders_; }
+  std::uint32_t NumberOfRvaAndSizes() const { return numDirs_; }
+
+  // The resource tree in directory order; empty for a module without resources.
+  const std::vector<TResTypeNode>& Resources() const { return resources_; }
+  // False when the resource directory is damaged (out of bounds, a cycle, a wrong depth).
+  bool ResourcesValid() const { return resourcesValid_; }
+
+  // File offset of count bytes at rva inside one section's raw data (or the headers); false
+  // when they do not all lie in the file.
+  bool RvaToOffset(std::uint32_t rva, std::uint32_t count, std::size_t& offset) const;
+
+ private:
+  TPeModule() = default;
+  bool ParseHeaders();
+  void ParseResources();
+
+  std::vector<std::uint8_t> bytes_;
+  bool plus_ = false;
+  std::size_t peOffset_ = 0;
+  std::size_t sectionTable_ = 0;
+  std::uint32_t fileAlign_ = 0;
+  std::uint32_t sectionAlign_ = 0;
+  std::uint32_t sizeOfHeaders_ = 0;
+  std::uint32_t numDirs_ = 0;
+  TDataDirectory dirs_[16];
+  std::vector<TSection> sections_;
+  std::vector<TResTypeNode> resources_;
+  bool resourcesValid_ = true;
+};
+
+using HMODULE = std::unique_ptr<TPeModule>;
+// A found resource: one language of one name, pointing into its module's tree.
+using HRSRC = const TResLang*;
+
+// Reads a module file as data; null when it cannot be read or is no module.
+HMODULE LoadLibraryEx(const std::string& FileName);
+
+using ENUMRESNAMEPROC = bool (*)(const TPeModule* Module, const TResName& Type,
+                                 const TResName& Name, void* Param);
+using ENUMRESLANGPROC = bool (*)(const TPeModule* Module, const TResName& Type,
+                                 const TResName& Name, std::uint16_t Lang, void* Param);
+
+// Calls Proc for every name of Type in directory order until it gives false. False when the
+// module has no resource of that type, its directory is damaged or Proc stopped.
+bool EnumResourceNames(const TPeModule* Module, const TResName& Type, ENUMRESNAMEPROC Proc,
+                       void* Param);
+bool EnumResourceLanguages(const TPeModule* Module, const TResName& Type, const TResName& Name,
+                           ENUMRESLANGPROC Proc, void* Param);
+
+// The first language of the name in directory order; null when absent.
+HRSRC FindResource(const TPeModule* Module, const TResName& Name, const TResName& Type);
+HRSRC FindResourceEx(const TPeModule* Module, const TResName& Type, const TResName& Name,
+                     std::uint16_t Lang);
+// The resource's bytes inside the module; null when they lie outside the file.
+const std::uint8_t* LoadResource(const TPeModule* Module, HRSRC Res);
+inline const std::uint8_t* LockResource(const std::uint8_t* Data) { return Data; }
+std::uint32_t SizeofResource(const TPeModule* Module, HRSRC Res);
+
+// Picks the image of an icon group that best fits cx x cy pixels on a display of the given
+// depth: the closest size, then the deepest colours not above the display; its identifier,
+// or 0 for a group without usable entries.
+int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, int cx, int cy,
+                                int depth);
+
+// The image block of the Index-th icon group (directory order) that ExtractIcon would show at
+// cx pixels; empty when there is no such group or image.
+std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx);
+
+}  // namespace pe

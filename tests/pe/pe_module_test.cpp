@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "pe_fixture.h"
+#include "platform/pe/PeBytes.h"
+#include "platform/pe/PeModule.h"
+
+namespace {
+
+using icofix::Block;
+using icofix::Bytes;
+using icofix::TempDir;
+using pe::TResName;
+
+std::vector<pefix::Group> Groups() {
+  return {
+      {"MAINICON", {pefix::Img(32, 32, 8, 1)}, 0x409},
+      {"2",
+       {pefix::Img(16, 16, 4, 2), pefix::Img(32, 32, 24, 3), pefix::Img(48, 48, 32, 4)},
+       0x409},
+      {"2", {pefix::Img(16, 16, 1, 5)}, 0x407},
+      {"Zebra", {pefix::Img(24, 24, 16, 6)}, 0x804},
+  };
+}
+
+std::vector<pefix::Listed> OurList(const pe::TPeModule& m) {
+  std::vector<pefix::Listed> out;
+  for (const pe::TResTypeNode& t : m.Resources())
+    for (const pe::TResNameNode& n : t.Names)
+      for (const pe::TResLang& l : n.Langs)
+        out.push_back({t.Type.Text(), n.Name.Text(), std::to_string(l.Lang), l.Size});
+  return out;
+}
+
+class Modules : public ::testing::TestWithParam<pefix::Kind> {};
+
+TEST_P(Modules, ListingAgreesWithWrestool) {
+  TempDir dir;
+  const std::string mod = pefix::Build(dir.path(), Groups(), GetParam(), "m.bin");
+  ASSERT_FALSE(mod.empty());
+  pe::HMODULE m = pe::LoadLibraryEx(mod);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->IsPe32Plus(), GetParam() == pefix::Kind::Dll64 || GetParam() == pefix::Kind::Exe64);
+  const std::vector<pefix::Listed> theirs = pefix::WrestoolList(mod);
+  ASSERT_EQ(theirs.size(), 10u);  // six images, four groups
+  const std::vector<pefix::Listed> ours = OurList(*m);
+  // wrestool prints names in upper case as the script compiler stored them.
+  EXPECT_EQ(ours, theirs);
+
+  // Every image lies where the listing says and holds the block of the script's icon file.
+  const pe::HRSRC res =
+      pe::FindResourceEx(m.get(), TResName::Int(pe::RT_ICON), TResName::Int(4), 0x409);
+  ASSERT_TRUE(res);
+  const std::uint8_t* data = pe::LoadResource(m.get(), res);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(Bytes(data, data + pe::SizeofResource(m.get(), res)), Block(48, 48, 32, -1, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Modules,
+                         ::testing::Values(pefix::Kind::Dll64, pefix::Kind::Dll32,
+                                           pefix::Kind::Exe64, pefix::Kind::Exe32));
+
+struct Collected {
+  std::vector<std::string> names;
+  std::vector<int> langs;
+};
+
+bool CollectName(const pe::TPeModule*, const TResName&, const TResName& name, void* p) {
+  static_cast<Collected*>(p)->names.push_back(name.Text());
+  return true;
+}
+
+bool CollectLang(const pe::TPeModule*, const TResName&, const TResName&, std::uint16_t lang,
+                 void* p) {
+  static_cast<Collected*>(p)->langs.push_back(lang);
+  return true;
+}
+
+bool StopAtFirst(const pe::TPeModule*, const TResName&, const TResName& name, void* p) {
+  static_cast<Collected*>(p)->names.push_back(name.Text());
+  return false;
+}
+
+TEST(ModuleResources, NamesLanguagesAndLookupFollowTheDirectory) {
+  TempDir dir;
+  const std::string mod = pefix::Build(dir.path(), Groups());
+  pe::HMODULE m = pe::LoadLibraryEx(mod);
+  ASSERT_TRUE(m);
+  Collected c;
+  EXPECT_TRUE(pe::EnumResourceNames(m.get(), TResName::Int(pe::RT_GROUP_ICON), CollectName, &c));
+  EXPECT_EQ(c.names, (std::vector<std::string>{"MAINICON", "ZEBRA", "2"}));
+  EXPECT_TRUE(pe::EnumResourceLanguages(m.get(), TResName::Int(pe::RT_GROUP_ICON), TResName::Int(2),
+                                        CollectLang, &c));
+  EXPECT_EQ(c.langs, (std::vector<int>{0x407, 0x409}));
+
+  // A string name is found whatever its letter case; the first language is the one found.
+  const pe::HRSRC zebra =
+      pe::FindResource(m.get(), TResName::Str(u"zEbRa"), TResName::Int(pe::RT_GROUP_ICON));
+  ASSERT_TRUE(zebra);
+  EXPECT_EQ(zebra->Lang, 0x804);
+  EXPECT_EQ(pe::FindResource(m.get(), TResName::Int(2), TResName::Int(pe::RT_GROUP_ICON))->Lang,
+            0x407);
+  EXPECT_FALSE(pe::FindResource(m.get(), TResName::Str(u"ZEBR"), TResName::Int(pe::RT_GROUP_ICON)));
+  EXPECT_FALSE(pe::FindResourceEx(m.get(), TResName::Int(pe::RT_GROUP_ICON), TResName::Int(2), 9));
+
+  // A callback that stops ends the enumeration, which then reports failure; so does a type
+  // the module lacks.
+  Collected once;
+  EXPECT_FALSE(
+      pe::EnumResourceNames(m.get(), TResName::Int(pe::RT_GROUP_ICON), StopAtFirst, &once));
+  EXPECT_EQ(once.names.size(), 1u);
+  EXPECT_FALSE(pe::EnumResourceNames(m.get(), TResName::Int(16), CollectName, &c));
+}
+
+TEST(ModuleResources, ExtractIconPicksTheSystemSizeAtTheDeepestColours) {
+  TempDir dir;
+  const Bytes want = Block(32, 32, 32, -1, 9);
+  const std::vector<pefix::Group> groups = {
+      {"A", {pefix::Img(16, 16, 32, 7)}},
+      {"B",
+       {pefix::Img(48, 48, 8, 1), pefix::Img(32, 32, 4, 8), pefix::Img(32, 32, 32, 9),
+        pefix::Img(16, 16, 8, 3)}}};
+  const std::string mod = pefix::Build(dir.path(), groups);
+  pe::HMODULE m = pe::LoadLibraryEx(mod);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(pe::ExtractIconBlock(m.get(), 1, 32), want);
+  EXPECT_EQ(pe::ExtractIconBlock(m.get(), 0, 32), Block(16, 16, 32, -1, 7));
+  EXPECT_TRUE(pe::ExtractIconBlock(m.get(), 2, 32).empty());
+}
+
+// A group resource of entries (width, height, bit count, identifier).
+Bytes GroupOf(const std::vector<std::array<int, 4>>& entries) {
+  Bytes g(6 + 14 * entries.size(), 0);
+  icofix::Put16(g, 2, 1);
+  icofix::Put16(g, 4, unsigned(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    g[6 + 14 * i] = BYTE(entries[i][0]);
+    g[7 + 14 * i] = BYTE(entries[i][1]);
+    icofix::Put16(g, 6 + 14 * i + 6, unsigned(entries[i][2]));
+    icofix::Put16(g, 6 + 14 * i + 12, unsigned(entries[i][3]));
+  }
+  return g;
+}
+
+TEST(ModuleResources, IconLookupBySizeThenDepth) {
+  struct Case {
+    std::vector<std::array<int, 4>> entries;
+    int cx, depth, want;
+  } cases[] = {
+      {{{16, 16, 32, 1}, {32, 32, 8, 2}, {32, 32, 32, 3}}, 32, 32, 3},
+      {{{32, 32, 32, 1}, {32, 32, 8, 2}}, 32, 8, 2},  // not deeper than the display
+      {{{0, 0, 32, 1}, {48, 48, 32, 2}}, 32, 32, 2},  // 0 stands for 256
+      {{{0, 0, 32, 1}, {16, 16, 32, 2}}, 256, 32, 1},
+      {{{32, 32, 4, 0}, {16, 16, 4, 5}}, 32, 32, 5},  // identifier 0 is no image
+      {{}, 32, 32, 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes g = GroupOf(c.entries);
+    EXPECT_EQ(
+        pe::LookupIconIdFromDirectoryEx(g.data(), std::uint32_t(g.size()), c.cx, c.cx, c.depth),
+        c.want);
+  }
+  // A count larger than the resource reads only the entries present.
+  Bytes g = GroupOf({{32, 32, 32, 7}});
+  icofix::Put16(g, 4, 500);
+  EXPECT_EQ(pe::LookupIconIdFromDirectoryEx(g.data(), std::uint32_t(g.size()), 32, 32, 32), 7);
+}
+
+// ---- damaged modules ------------------------------------------------------------------------
+
+struct Layout {
+  std::size_t pe, opt, table, rsrcRaw;
+  std::uint16_t sections;
+};
+
+Layout Locate(const Bytes& b) {
+  Layout l;
+  l.pe = icofix::Get32(b, 0x3C);
+  l.sections = std::uint16_t(icofix::Get16(b, l.pe + 6));
+  l.opt = l.pe + 24;
+  l.table = l.opt + icofix::Get16(b, l.pe + 20);
+  l.rsrcRaw = 0;
+  for (std::size_t i = 0; i < l.sections; ++i)
+    if (std::string(reinterpret_cast<const char*>(&b[l.table + 40 * i]), 5) == ".rsrc")
+      l.rsrcRaw = icofix::Get32(b, l.table + 40 * i + 20);
+  return l;
+}
+
+TEST(DamagedModules, HeadersOutsideTheFileAreRefused) {
+  TempDir dir;
+  const Bytes good = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
+  const Layout l = Locate(good);
+  const struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"empty", [](Bytes& b) { b.clear(); }},
+      {"cut in the DOS header", [](Bytes& b) { b.resize(40); }},
+      {"cut in the file header", [&](Bytes& b) { b.resize(l.pe + 10); }},
+      {"cut in the section table", [&](Bytes& b) { b.resize(l.table + 20); }},
+      {"no MZ", [](Bytes& b) { b[0] = 'X'; }},
+      {"PE offset past the end", [](Bytes& b) { icofix::Put32(b, 0x3C, 0x7FFFFFF0); }},
+      {"no PE signature", [&](Bytes& b) { b[l.pe + 1] = 'X'; }},
+      {"unknown magic", [&](Bytes& b) { icofix::Put16(b, l.opt, 0x107); }},
+      {"optional header past the end", [&](Bytes& b) { icofix::Put16(b, l.pe + 20, 0xFFFF); }},
+      {"absurd section count", [&](Bytes& b) { icofix::Put16(b, l.pe + 6, 0xFFFF); }},
+      {"section data past the end", [&](Bytes& b) { icofix::Put32(b, l.table + 20, 0xFFFFFF00); }},
+      {"cut in the last section", [&](Bytes& b) { b.resize(l.rsrcRaw + 10); }},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    c.damage(b);
+    EXPECT_FALSE(pe::TPeModule::Parse(b)) << c.what;
+  }
+  EXPECT_TRUE(pe::TPeModule::Parse(good));
+  EXPECT_FALSE(pe::LoadLibraryEx(dir.path()));  // a folder
+  EXPECT_FALSE(pe::LoadLibraryEx(dir.File("missing.dll")));
+}
+
+TEST(DamagedModules, DamagedResourceDirectoriesEnumerateNothing) {
+  TempDir dir;
+  const Bytes good = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
+  const Layout l = Locate(good);
+  ASSERT_NE(l.rsrcRaw, 0u);
+  const std::size_t root = l.rsrcRaw;
+  const std::size_t firstType = root + 16;
+  const struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"a type pointing back at the root",
+       [&](Bytes& b) { icofix::Put32(b, firstType + 4, 0x80000000); }},
+      {"a name table pointing at its type table",
+       [&](Bytes& b) {
+         const std::uint32_t types = icofix::Get32(b, firstType + 4) & 0x7FFFFFFF;
+         icofix::Put32(b, root + types + 16 + 4, 0x80000000 | types);
+       }},
+      {"absurd entry count", [&](Bytes& b) { icofix::Put16(b, root + 14, 0xFFFF); }},
+      {"subdirectory past the section",
+       [&](Bytes& b) { icofix::Put32(b, firstType + 4, 0x8FFFFFF0); }},
+      {"data entry at the type level", [&](Bytes& b) { icofix::Put32(b, firstType + 4, 0x10); }},
+      {"name string past the section", [&](Bytes& b) { icofix::Put32(b, firstType, 0xFFFFFF00); }},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    c.damage(b);
+    const std::unique_ptr<pe::TPeModule> m = pe::TPeModule::Parse(b);
+    ASSERT_TRUE(m) << c.what;
+    EXPECT_FALSE(m->ResourcesValid()) << c.what;
+    Collected got;
+    EXPECT_FALSE(
+        pe::EnumResourceNames(m.get(), TResName::Int(pe::RT_GROUP_ICON), CollectName, &got))
+        << c.what;
+    EXPECT_FALSE(pe::FindResource(m.get(), TResName::Int(2), TResName::Int(pe::RT_GROUP_ICON)));
+  }
+}
+
+TEST(DamagedModules, ResourceDataOutsideTheFileCannotBeLoaded) {
+  TempDir dir;
+  Bytes b = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
+  std::unique_ptr<pe::TPeModule> m = pe::TPeModule::Parse(b);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(pe::FindResource(m.get(), TResName::Int(1), TResName::Int(pe::RT_ICON)));
+  const pe::TResLang icon =
+      *pe::FindResource(m.get(), TResName::Int(1), TResName::Int(pe::RT_ICON));
+  // Move the first image's data entry far away, then make it huge.
+  std::size_t entry = 0;
+  for (std::size_t k = Locate(b).rsrcRaw; k + 8 < b.size(); k += 4)
+    if (icofix::Get32(b, k) == icon.DataRva && icofix::Get32(b, k + 4) == icon.Size) entry = k;
+  ASSERT_NE(entry, 0u);
+  for (std::uint32_t rva : {0x7FFF0000u, icon.DataRva}) {
+    Bytes d = b;
+    icofix::Put32(d, entry, rva);
+    icofix::Put32(d, entry + 4, rva == icon.DataRva ? 0x10000000u : icon.Size);
+    m = pe::TPeModule::Parse(d);
+    ASSERT_TRUE(m);
+    const pe::HRSRC r = pe::FindResource(m.get(), TResName::Int(1), TResName::Int(pe::RT_ICON));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(pe::LoadResource(m.get(), r));
+  }
+}
+
+}  // namespace
