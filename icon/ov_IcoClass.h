@@ -10,6 +10,10 @@
 #include "icon/ov_BmpIco.h"
 #include "platform/gdi/Graphics.h"
 
+namespace pe {
+struct TResName;
+}
+
 // What an icon handle stands for: the two sections and the kind.
 struct TIconInfo {
   bool fIcon = true;
@@ -51,7 +55,8 @@ class TZmIcon {
   // The bytes SaveToFile writes; false, with Out empty, for a document without images or when
   // memory runs out.
   [[nodiscard]] bool SaveToMemory(std::vector<BYTE>& Out) const;
-  // LoadFromModule(Module, Group) comes with the module reader; it shares LoadRecord.
+  // Loads one icon group of a module; defined with the extractor's module reader.
+  bool LoadFromModule(const std::string& Module, const pe::TResName& Group);
 
   HICON IconHandle(int Index) const;
   TBitmap* XorBitmap(int Index) const;

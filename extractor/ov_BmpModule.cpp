@@ -1,0 +1,228 @@
+#include "extractor/ov_BmpModule.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "platform/gdi/Dib.h"
+#include "platform/pe/PeBytes.h"
+#include "platform/pe/ResUpdate.h"
+#include "platform/sys/Messages.h"
+
+const char* const kModuleLoadError = "错误载入文件 - 选择 32 位的 DLL 或 EXE";
+const char* const kRenameBackError = "不能恢复文件名, 文件现在是: ";
+
+namespace {
+
+void CopyName(char (&dst)[256], const std::string& src) {
+  std::size_t n = src.size();
+  if (n > 255) {
+    n = 255;
+    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+// The image a group names: in the group's language when the module has it there.
+const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size) {
+  const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
+  pe::HRSRC res = pe::FindResourceEx(m, type, IdToResName(id), lang);
+  if (!res) res = pe::FindResource(m, IdToResName(id), type);
+  const BYTE* data = pe::LockResource(pe::LoadResource(m, res));
+  size = pe::SizeofResource(m, res);
+  return data;
+}
+
+bool TakeBlock(TIconImageRec& img, const BYTE* data, DWORD size) {
+  return data && ParseImageBlock(data, size, img) == TIconReadError::None;
+}
+
+// The raw blocks of an icon file as its directory gives them; ReadIcoFile has checked that
+// they lie in the file.
+bool RawBlocks(const std::string& file, DWORD count, std::vector<std::vector<BYTE>>& blocks) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = true;
+  BYTE entry[16];
+  for (DWORD i = 0; i < count && ok; ++i) {
+    ok = ::pread(fd, entry, 16, off_t(6 + 16 * i)) == 16;
+    const DWORD size = pe::ReadU32(entry + 8), offset = pe::ReadU32(entry + 12);
+    if (!ok || size > kMaxIconBlockBytes) break;
+    std::vector<BYTE> b(size);
+    ok = size == 0 || ::pread(fd, b.data(), size, off_t(offset)) == ssize_t(size);
+    blocks.push_back(std::move(b));
+  }
+  ::close(fd);
+  return ok && blocks.size() == count;
+}
+
+// Identifiers named by every group of the module but the one being replaced.
+std::set<WORD> IdsOfOtherGroups(const std::string& module, const pe::TResName& group, WORD lang) {
+  std::set<WORD> ids;
+  const pe::HMODULE m = pe::LoadLibraryEx(module);
+  if (!m) return ids;
+  for (const pe::TResTypeNode& t : m->Resources()) {
+    if (!t.Type.IsInt || t.Type.Id != pe::RT_GROUP_ICON) continue;
+    for (const pe::TResNameNode& n : t.Names)
+      for (const pe::TResLang& l : n.Langs) {
+        if (n.Name.Matches(group) && l.Lang == lang) continue;
+        const BYTE* data = pe::LoadResource(m.get(), &l);
+        if (!data || l.Size < 6) continue;
+        const DWORD count = pe::ReadU16(data + 4);
+        for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= l.Size; ++i)
+          ids.insert(pe::ReadU16(data + 6 + 14 * i + 12));
+      }
+  }
+  return ids;
+}
+
+// 1 to n, but an identifier another group names gives way to the lowest one no group names.
+std::vector<WORD> NewImageIds(DWORD n, const std::set<WORD>& taken) {
+  std::vector<WORD> ids(n, 0);
+  std::set<WORD> used;
+  for (DWORD i = 0; i < n; ++i)
+    if (!taken.count(WORD(i + 1))) used.insert(ids[i] = WORD(i + 1));
+  WORD next = 1;
+  for (DWORD i = 0; i < n; ++i) {
+    if (ids[i]) continue;
+    while (next == 0 || taken.count(next) || used.count(next)) ++next;
+    used.insert(ids[i] = next);
+  }
+  return ids;
+}
+
+std::vector<BYTE> GroupResource(const TIconResource& rec, const std::vector<WORD>& ids) {
+  const DWORD n = rec.NumImages;
+  std::vector<BYTE> g(6 + 14 * n, 0);
+  pe::WriteU16(&g[2], 1);
+  pe::WriteU16(&g[4], WORD(n));
+  for (DWORD i = 0; i < n; ++i) {
+    const TIconImageRec& img = rec.Images[i];
+    BYTE* e = &g[6 + 14 * i];
+    e[0] = BYTE(img.Width);
+    e[1] = BYTE(img.Height);
+    e[2] = BYTE(ColorTableCount(*img.Header));
+    e[3] = 0;
+    pe::WriteU16(e + 4, 1);
+    pe::WriteU16(e + 6, WORD(img.BitCount));
+    pe::WriteU32(e + 8, img.DataSize);
+    pe::WriteU16(e + 12, ids[i]);
+  }
+  return g;
+}
+
+}  // namespace
+
+pe::TResName IdToResName(WORD Id) { return pe::TResName::Int(Id); }
+
+std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe::TResName* Group) {
+  const pe::HMODULE m = pe::LoadLibraryEx(Module);
+  if (!m) {
+    MessageBox(nullptr, kModuleLoadError, Module, MB_OK | MB_ICONERROR);
+    return nullptr;
+  }
+  if (!Group) return nullptr;
+  const pe::HRSRC res = pe::FindResource(m.get(), *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
+  const BYTE* group = pe::LockResource(pe::LoadResource(m.get(), res));
+  const DWORD size = pe::SizeofResource(m.get(), res);
+  if (!group || size < 6) return nullptr;
+
+  std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
+  if (!rec) return nullptr;
+  rec->NumImages = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
+  CopyName(rec->ModuleName, Module);
+  for (DWORD i = 0; i < rec->NumImages; ++i) {
+    // Only the identifier of an entry counts: size and depth come from the image itself.
+    if (6 + 14 * (i + 1) > size) return nullptr;
+    const WORD id = pe::ReadU16(group + 6 + 14 * i + 12);
+    DWORD imageSize = 0;
+    const BYTE* image = FindImage(m.get(), id, res->Lang, imageSize);
+    if (!TakeBlock(rec->Images[i], image, imageSize)) return nullptr;
+  }
+  return rec;
+}
+
+bool TZmIcon::LoadFromModule(const std::string& Module, const pe::TResName& Group) {
+  if (RefuseWhenLoaded()) return false;
+  return LoadRecord(ReadIconGroup(Module, &Group));
+}
+
+bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
+                      const std::string& IcoFile) {
+  const std::unique_ptr<TIconResource> rec = ReadIcoFile(IcoFile);
+  if (!rec) return false;
+  // The blocks go into the module exactly as they stand in the file (a PNG stays a PNG).
+  std::vector<std::vector<BYTE>> blocks;
+  if (!RawBlocks(IcoFile, rec->NumImages, blocks)) return false;
+  for (DWORD i = 0; i < rec->NumImages; ++i) rec->Images[i].DataSize = DWORD(blocks[i].size());
+
+  const std::vector<WORD> ids = NewImageIds(rec->NumImages, IdsOfOtherGroups(Target, Group, Lang));
+  const std::vector<BYTE> group = GroupResource(*rec, ids);
+
+  pe::HUPDATE update = pe::BeginUpdateResource(Target, false);
+  if (!update) return false;
+  bool ok = pe::UpdateResource(update.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Group, Lang,
+                               group.data(), DWORD(group.size()));
+  for (DWORD i = 0; i < rec->NumImages && ok; ++i)
+    ok = pe::UpdateResource(update.get(), pe::TResName::Int(pe::RT_ICON), IdToResName(ids[i]), Lang,
+                            blocks[i].data(), DWORD(blocks[i].size()));
+  if (!ok) {
+    pe::EndUpdateResource(std::move(update), true);
+    return false;
+  }
+  return pe::EndUpdateResource(std::move(update), false);
+}
+
+bool IsFileInUse(const std::string& FileName) {
+  const std::size_t slash = FileName.rfind('/');
+  const std::string temp =
+      (slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1)) + "ZmTempRn.tmp";
+  // Never over an existing file of that name: it would be lost.
+  if (::renameat2(AT_FDCWD, FileName.c_str(), AT_FDCWD, temp.c_str(), RENAME_NOREPLACE) != 0)
+    return true;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, FileName.c_str(), RENAME_NOREPLACE) != 0) {
+    MessageBox(nullptr, std::string(kRenameBackError) + temp, FileName, MB_OK | MB_ICONERROR);
+    return true;
+  }
+  return false;
+}
+
+bool EnumIconLangProc(const pe::TPeModule*, const pe::TResName&, const pe::TResName&, WORD Lang,
+                      void* Param) {
+  static_cast<ZIconInfo*>(Param)->LangId = Lang;
+  return true;
+}
+
+HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index) {
+  const std::vector<BYTE> block = pe::ExtractIconBlock(Module, Index, kSystemIconSize);
+  TIconImageRec img;
+  if (block.empty() || !TakeBlock(img, block.data(), DWORD(block.size()))) return nullptr;
+  // The colour section keeps the image's own height; the record's header holds twice it.
+  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + ColorTableBytes(*img.Header));
+  std::memcpy(info.data(), img.Header, info.size());
+  reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biHeight = LONG(img.Height);
+  BYTE* colorBits = nullptr;
+  HBITMAP color = CreateDIBSection(info.data(), DIB_RGB_COLORS, &colorBits);
+  const std::size_t colorSize = std::size_t(XorLineBytes(*img.Header)) * img.Height;
+  const std::unique_ptr<BYTE[]> maskInfo = NewBitmapInfo(int(img.Width), int(img.Height), 1);
+  BYTE* maskBits = nullptr;
+  HBITMAP mask = maskInfo ? CreateDIBSection(maskInfo.get(), DIB_RGB_COLORS, &maskBits) : nullptr;
+  const std::size_t maskSize = std::size_t(AlignedLineBytes(img.Width)) * img.Height;
+  if (!color || !mask || color->bits.size() != colorSize || mask->bits.size() != maskSize)
+    return nullptr;
+  std::memcpy(colorBits, img.XorPixels, colorSize);
+  std::memcpy(maskBits, img.AndMask, maskSize);
+  return CreateIconIndirect(TIconInfo{true, TPoint{}, mask, color});
+}
+
+HICON ExtractIcon(const std::string& FileName, unsigned Index) {
+  const pe::HMODULE m = pe::LoadLibraryEx(FileName);
+  return m ? ExtractIcon(m.get(), Index) : nullptr;
+}

@@ -1,0 +1,46 @@
+// Module half of ov_BmpIco in the extractor: icon groups of executables and DLLs read into
+// icon records, and icon files written into a module as one group.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "icon/ov_BmpIco.h"
+#include "icon/ov_IcoClass.h"
+#include "platform/pe/PeModule.h"
+
+// The system icon width: list icons are drawn at this size.
+constexpr int kSystemIconSize = 32;
+
+// One entry of the extractor's icon-group list.
+struct ZIconInfo {
+  HICON Icon;
+  pe::TResName ResName;
+  WORD LangId = 0;
+};
+
+pe::TResName IdToResName(WORD Id);
+
+// The group and its images as a new record; null on failure (with a message only when the
+// module cannot be loaded). A null Group gives null.
+std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe::TResName* Group);
+
+// Writes the images of IcoFile into Target as the group of that name and language.
+bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
+                      const std::string& IcoFile);
+
+// True when the file cannot be given another name for a moment (it counts as in use).
+bool IsFileInUse(const std::string& FileName);
+
+// Keeps the language in the ZIconInfo passed as Param; always goes on.
+bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,
+                      const pe::TResName& Name, WORD Lang, void* Param);
+
+// The Index-th icon group of the module as an icon of the system icon size; null when the
+// group or its image cannot be read.
+HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index);
+HICON ExtractIcon(const std::string& FileName, unsigned Index);
+
+// The message texts of the module reader.
+extern const char* const kModuleLoadError;
+extern const char* const kRenameBackError;

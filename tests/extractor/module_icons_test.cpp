@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "RecordingMessages.h"
+#include "extractor/ov_BmpModule.h"
+#include "icon/ov_IcoClass.h"
+#include "pe_fixture.h"
+#include "platform/pe/ResUpdate.h"
+
+namespace {
+
+using icofix::Block;
+using icofix::Bytes;
+using icofix::TempDir;
+using pe::TResName;
+using pefix::Img;
+
+class ModuleIcons : public ::testing::Test {
+ protected:
+  void SetUp() override { SetIconTextSet(TIconTextSet::Chinese); }
+  void TearDown() override { SetIconTextSet(TIconTextSet::English); }
+  RecordingMessages messages;
+  TempDir dir;
+};
+
+const TResName kMain = TResName::Str(u"MAINICON");
+
+Bytes Resource(const std::string& module, WORD type, const TResName& name, WORD lang) {
+  pe::HMODULE m = pe::LoadLibraryEx(module);
+  const pe::HRSRC r = pe::FindResourceEx(m.get(), TResName::Int(type), name, lang);
+  const BYTE* data = pe::LoadResource(m.get(), r);
+  return data ? Bytes(data, data + r->Size) : Bytes();
+}
+
+TEST_F(ModuleIcons, GroupsLoadWithTheirImagesAsStored) {
+  // Directory fields that lie about size and depth: only the identifiers count.
+  icofix::Image liar{Block(16, 16, 4, -1, 3), 99, 7, 0, 5, 17};
+  const std::string mod = pefix::Build(
+      dir.path(),
+      {{"MAINICON", {Img(32, 32, 8, 1), Img(48, 48, 32, 2), liar}}, {"5", {Img(16, 16, 1)}}});
+  ASSERT_FALSE(mod.empty());
+  const std::unique_ptr<TIconResource> rec = ReadIconGroup(mod, &kMain);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->NumImages, 3u);
+  EXPECT_EQ(std::string(rec->ModuleName), mod);
+  EXPECT_EQ(std::string(rec->IcoFileName), "");
+  const int sizes[3][3] = {{32, 32, 8}, {48, 48, 32}, {16, 16, 4}};
+  for (int i = 0; i < 3; ++i) {
+    const TIconImageRec& im = rec->Images[i];
+    EXPECT_EQ(int(im.Width), sizes[i][0]);
+    EXPECT_EQ(int(im.Height), sizes[i][1]);
+    EXPECT_EQ(int(im.BitCount), sizes[i][2]);
+    EXPECT_EQ(Bytes(im.Data.get(), im.Data.get() + im.DataSize),
+              Resource(mod, pe::RT_ICON, TResName::Int(WORD(i + 1)), 0x409));
+  }
+  TZmIcon doc;
+  ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"mainIcon")));
+  EXPECT_EQ(doc.ImageCount(), 3);
+  // The second load is refused by the guard in the extractor's words.
+  EXPECT_FALSE(doc.LoadFromModule(mod, TResName::Int(5)));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "这个图标资源已载入图标!");
+  EXPECT_EQ(messages.shown[0].caption, "错误");
+  EXPECT_EQ(doc.ImageCount(), 3);
+}
+
+TEST_F(ModuleIcons, LargeGroupsAndPngImages) {
+  std::vector<icofix::Image> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back(Img(16, 16, 24, BYTE(i)));
+  std::vector<std::uint32_t> pixels(256 * 256, 0x11223380);
+  icofix::Image png{icofix::Png(256, 256, pixels), 0, 0, 0, 1, 32};
+  const std::string mod =
+      pefix::Build(dir.path(), {{"FORTY", forty}, {"PNG", {png, Img(32, 32, 4)}}});
+  ASSERT_FALSE(mod.empty());
+  TZmIcon doc;
+  ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"FORTY")));
+  EXPECT_EQ(doc.ImageCount(), 32);
+  TZmIcon withPng;
+  ASSERT_TRUE(withPng.LoadFromModule(mod, TResName::Str(u"PNG")));
+  ASSERT_EQ(withPng.ImageCount(), 2);
+  EXPECT_EQ(withPng.IR()->Images[0].Width, 256u);
+  EXPECT_EQ(withPng.IR()->Images[0].BitCount, 32u);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ModuleIcons, FailuresSayOnlyWhatThePartSays) {
+  // An empty group, and a group naming an image the module lacks.
+  const std::string extra =
+      "EMPTY 14 BEGIN 0x0000, 0x0001, 0x0000 END\n"
+      "LOST 14 BEGIN 0x0000, 0x0001, 0x0001, 0x1010, 0x0000, 0x0001, 0x0004, 0x0100, 0x0000, "
+      "0x0063 END\n";
+  const std::string mod = pefix::Build(dir.path(), {{"MAINICON", {Img(16, 16, 4)}}},
+                                       pefix::Kind::Dll64, "m.dll", extra);
+  ASSERT_FALSE(mod.empty());
+  EXPECT_FALSE(ReadIconGroup(mod, nullptr));
+  EXPECT_FALSE(ReadIconGroup(mod, std::make_unique<TResName>(TResName::Int(77)).get()));
+  const TResName lost = TResName::Str(u"LOST");
+  EXPECT_FALSE(ReadIconGroup(mod, &lost));
+  TZmIcon doc;
+  EXPECT_FALSE(doc.LoadFromModule(mod, TResName::Str(u"EMPTY")));
+  EXPECT_EQ(doc.ImageCount(), 0);
+  EXPECT_EQ(doc.IR(), nullptr);
+  EXPECT_TRUE(messages.shown.empty());
+
+  const std::string notModule = dir.File("g0.ico");
+  EXPECT_FALSE(ReadIconGroup(notModule, &kMain));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "错误载入文件 - 选择 32 位的 DLL 或 EXE");
+  EXPECT_EQ(messages.shown[0].caption, notModule);
+  EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
+}
+
+// An icon file written by our own document writer: one image per (size, depth).
+std::string WriteIcon(const std::string& path, const std::vector<std::pair<int, int>>& images) {
+  TZmIcon doc;
+  for (const auto& [side, bits] : images) {
+    EXPECT_TRUE(doc.AddImage(side, side, WORD(bits)));
+    BYTE* px = doc.XorDataPointer(doc.ImageCount() - 1);
+    for (int k = 0; k < doc.XorDataSize(doc.ImageCount() - 1); ++k) px[k] = BYTE(k * 7 + side);
+  }
+  EXPECT_TRUE(doc.SaveToFile(path));
+  return path;
+}
+
+struct GroupEntry {
+  int width, height, colors, planes, bits;
+  std::uint32_t bytes;
+  int id;
+};
+
+std::vector<GroupEntry> Entries(const Bytes& g) {
+  std::vector<GroupEntry> out;
+  for (std::size_t i = 0; 6 + 14 * (i + 1) <= g.size(); ++i) {
+    const std::size_t e = 6 + 14 * i;
+    out.push_back({g[e], g[e + 1], g[e + 2], int(icofix::Get16(g, e + 4)),
+                   int(icofix::Get16(g, e + 6)), icofix::Get32(g, e + 8),
+                   int(icofix::Get16(g, e + 12))});
+  }
+  return out;
+}
+
+TEST_F(ModuleIcons, ReplacementWritesTheGroupAndItsImagesAsTheIconFileHoldsThem) {
+  const std::string mod = pefix::Build(dir.path(), {{"MAINICON", {Img(32, 32, 8, 1)}, 0x407}},
+                                       pefix::Kind::Dll64, "m.dll", "9 RCDATA { \"kept\" }\n");
+  ASSERT_FALSE(mod.empty());
+  const Bytes before9 = Resource(mod, 10, TResName::Int(9), 0x407);
+  ASSERT_FALSE(before9.empty());
+  // A 256 x 256 PNG image (kept as PNG), and images of 8, 4 and 32 bits.
+  Bytes ico = icofix::ReadAll(WriteIcon(dir.File("new.ico"), {{48, 8}, {16, 4}, {32, 32}}));
+  std::vector<icofix::Image> images;
+  images.push_back({icofix::Png(256, 256, std::vector<std::uint32_t>(65536, 0x00FF00FF))});
+  for (const Bytes& b : pefix::IcoBlocks(ico)) images.push_back({b});
+  icofix::WriteAll(dir.File("new.ico"), icofix::IcoFile(images));
+
+  ASSERT_TRUE(ReplaceIconGroup(0x407, kMain, mod, dir.File("new.ico")));
+  const Bytes group = Resource(mod, pe::RT_GROUP_ICON, kMain, 0x407);
+  ASSERT_EQ(group.size(), 6u + 14 * 4);
+  EXPECT_EQ(icofix::Get16(group, 0), 0u);
+  EXPECT_EQ(icofix::Get16(group, 2), 1u);
+  EXPECT_EQ(icofix::Get16(group, 4), 4u);
+  const std::vector<GroupEntry> e = Entries(group);
+  const int want[4][5] = {
+      {0, 0, 0, 1, 32}, {48, 48, 0, 1, 8}, {16, 16, 16, 1, 4}, {32, 32, 0, 1, 32}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ((std::vector<int>{e[i].width, e[i].height, e[i].colors, e[i].planes, e[i].bits}),
+              std::vector<int>(want[i], want[i] + 5))
+        << i;
+    EXPECT_EQ(e[i].id, i + 1);
+    EXPECT_EQ(e[i].bytes, images[i].block.size());
+    EXPECT_EQ(Resource(mod, pe::RT_ICON, TResName::Int(WORD(i + 1)), 0x407), images[i].block);
+  }
+  // Other resources are as they were; wrestool extracts the new group with the file's blocks.
+  EXPECT_EQ(Resource(mod, 10, TResName::Int(9), 0x407), before9);
+  const std::string out = dir.File("wrestool.ico");
+  ASSERT_EQ(pefix::Run("wrestool -x -t 14 -n MAINICON -o " + out + " " + mod).status, 0);
+  const std::vector<Bytes> extracted = pefix::IcoBlocks(icofix::ReadAll(out));
+  ASSERT_EQ(extracted.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(extracted[std::size_t(i)], images[std::size_t(i)].block);
+  EXPECT_EQ(pefix::Run("x86_64-w64-mingw32-objdump -p " + mod + " 2>&1 >/dev/null").out, "");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ModuleIcons, NewImagesNeverOverwriteAnotherGroupsImages) {
+  // Script order gives group 2 the images 1 to 3 and MAINICON image 4; the list shows
+  // MAINICON first.
+  const std::string script =
+      "2 ICON \"" + dir.File("three.ico") + "\"\nMAINICON ICON \"" + dir.File("one.ico") + "\"\n";
+  icofix::WriteAll(dir.File("three.ico"),
+                   icofix::IcoFile({Img(16, 16, 4, 1), Img(32, 32, 8, 2), Img(48, 48, 24, 3)}));
+  icofix::WriteAll(dir.File("one.ico"), icofix::IcoFile({Img(32, 32, 32, 4)}));
+  const std::string mod =
+      pefix::Build(dir.path(), {}, pefix::Kind::Dll64, "m.dll", "LANGUAGE 9, 1\n" + script);
+  ASSERT_FALSE(mod.empty());
+  const Bytes group2 = Resource(mod, pe::RT_GROUP_ICON, TResName::Int(2), 0x409);
+  ASSERT_EQ(Entries(group2)[0].id, 1);
+
+  WriteIcon(dir.File("new.ico"), {{16, 24}, {24, 24}, {32, 24}});
+  ASSERT_TRUE(ReplaceIconGroup(0x409, kMain, mod, dir.File("new.ico")));
+  std::vector<int> ids;
+  for (const GroupEntry& g : Entries(Resource(mod, pe::RT_GROUP_ICON, kMain, 0x409)))
+    ids.push_back(g.id);
+  // 1 to 3 belong to group 2; the old image 4 of MAINICON may be reused.
+  EXPECT_EQ(ids, (std::vector<int>{4, 5, 6}));
+  TZmIcon other;
+  ASSERT_TRUE(other.LoadFromModule(mod, TResName::Int(2)));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Bytes(other.IR()->Images[i].Data.get(),
+                    other.IR()->Images[i].Data.get() + other.IR()->Images[i].DataSize),
+              Img(16 * (i + 1), 16 * (i + 1),
+                  i == 0   ? 4
+                  : i == 1 ? 8
+                           : 24,
+                  BYTE(i + 1))
+                  .block);
+}
+
+TEST_F(ModuleIcons, FailedReplacementsLeaveTheModule) {
+  const std::string mod = pefix::Build(dir.path(), {{"MAINICON", {Img(32, 32, 8)}}});
+  const Bytes before = icofix::ReadAll(mod);
+  EXPECT_FALSE(ReplaceIconGroup(0x409, kMain, mod, dir.File("missing.ico")));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "读取时打开文件错误");
+  WriteIcon(dir.File("new.ico"), {{16, 4}});
+  const std::string notModule = dir.File("g0.ico");
+  const Bytes icoBytes = icofix::ReadAll(notModule);
+  EXPECT_FALSE(ReplaceIconGroup(0x409, kMain, notModule, dir.File("new.ico")));
+  EXPECT_EQ(icofix::ReadAll(notModule), icoBytes);
+  EXPECT_EQ(icofix::ReadAll(mod), before);
+}
+
+TEST_F(ModuleIcons, InUseTestRenamesAndRestoresWithoutReplacing) {
+  const std::string file = dir.File("app.exe");
+  icofix::WriteAll(file, Bytes{1, 2, 3});
+  EXPECT_FALSE(IsFileInUse(file));
+  EXPECT_EQ(icofix::ReadAll(file), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("ZmTempRn.tmp")));
+
+  // An existing temporary name means "in use", and that file is kept.
+  icofix::WriteAll(dir.File("ZmTempRn.tmp"), Bytes{9});
+  EXPECT_TRUE(IsFileInUse(file));
+  EXPECT_EQ(icofix::ReadAll(dir.File("ZmTempRn.tmp")), Bytes{9});
+  EXPECT_EQ(icofix::ReadAll(file), (Bytes{1, 2, 3}));
+  EXPECT_TRUE(IsFileInUse(dir.File("missing.exe")));
+  if (::geteuid() != 0) {
+    std::filesystem::remove(dir.File("ZmTempRn.tmp"));
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_TRUE(IsFileInUse(file));
+    ::chmod(dir.path().c_str(), 0755);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ModuleIcons, LanguageCallbackKeepsTheLastLanguage) {
+  const std::string mod =
+      pefix::Build(dir.path(), {{"7", {Img(16, 16, 4)}, 0x409}, {"7", {Img(16, 16, 4)}, 0x407}});
+  pe::HMODULE m = pe::LoadLibraryEx(mod);
+  ZIconInfo info;
+  info.ResName = IdToResName(7);
+  EXPECT_EQ(info.LangId, 0);
+  EXPECT_TRUE(pe::EnumResourceLanguages(m.get(), TResName::Int(pe::RT_GROUP_ICON), info.ResName,
+                                        EnumIconLangProc, &info));
+  EXPECT_EQ(info.LangId, 0x409);
+  EXPECT_TRUE(IdToResName(7).IsInt);
+  EXPECT_EQ(IdToResName(7).Id, 7);
+}
+
+TEST_F(ModuleIcons, ListIconsComeAtTheSystemSize) {
+  const std::string mod = pefix::Build(
+      dir.path(),
+      {{"A", {Img(16, 16, 8), Img(32, 32, 32), Img(48, 48, 32)}}, {"B", {Img(16, 16, 4)}}});
+  const HICON a = ExtractIcon(mod, 0);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->hbmColor->width, 32);
+  EXPECT_EQ(a->hbmColor->bitCount, 32);
+  const HICON b = ExtractIcon(mod, 1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->hbmColor->width, 16);
+  EXPECT_FALSE(ExtractIcon(mod, 2));
+}
+
+}  // namespace
