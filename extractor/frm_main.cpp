@@ -184,11 +184,9 @@ void TfrmMain::BuildControls() {
   statusBar()->setSizeGripEnabled(false);
 
   OpenDlg1.Filter = kModuleFilter;
-  OpenDlg1.FileMustExist = true;
   SaveDlg1.Filter = kIconFilter;
   SaveDlg1.DefaultExt = ".ico";
   OpenDlg2.Filter = kIconFilter;
-  OpenDlg2.FileMustExist = true;
   SaveDlg2.Filter = kModuleFilter;
 
   connect(mnuFileOpen, &QAction::triggered, this, &TfrmMain::mnuFileOpenClick);

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "extractor/ov_BmpModule.h"
-#include "platform/ui/FileDialogs.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/FolderDialog.h"
 
 class QAction;
 class QFrame;
