@@ -1,0 +1,101 @@
+#include "platform/ui/FontDialog.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+}  // namespace
+
+FontDialogWindow::FontDialogWindow(const TFont& start, QWidget* parent)
+    : QDialog(parent), color_(start.Color) {
+  setWindowTitle(QStringLiteral("字体"));
+  picker_ = new QFontDialog(this);
+  picker_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+  picker_->setWindowFlags(Qt::Widget);
+  picker_->setCurrentFont(start.Font);
+  picker_->installEventFilter(this);
+  picker_->show();
+
+  auto* colorLabel = new QLabel(QStringLiteral("颜色(&C):"), this);
+  colorButton_ = new QPushButton(this);
+  colorButton_->setObjectName(QStringLiteral("colorButton"));
+  colorButton_->setAutoDefault(false);
+  colorLabel->setBuddy(colorButton_);
+  connect(colorButton_, &QPushButton::clicked, this, &FontDialogWindow::ChooseColor);
+  ShowColor();
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* colorRow = new QHBoxLayout;
+  colorRow->addWidget(colorLabel);
+  colorRow->addWidget(colorButton_);
+  colorRow->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(picker_);
+  layout->addLayout(colorRow);
+  layout->addWidget(buttons);
+}
+
+TFont FontDialogWindow::Chosen() const { return {picker_->currentFont(), color_}; }
+
+bool FontDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The embedded picker is a dialog too: its Esc would hide it inside us, and its Enter
+  // would do nothing. Both belong to the window around it.
+  if (watched == picker_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      reject();
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      accept();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void FontDialogWindow::ChooseColor() {
+  QColorDialog dialog(ToQColor(color_), this);
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return;
+  color_ = FromQColor(dialog.currentColor());
+  ShowColor();
+}
+
+void FontDialogWindow::ShowColor() {
+  QPixmap swatch(40, 14);
+  swatch.fill(ToQColor(color_));
+  {
+    QPainter p(&swatch);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
+  }
+  colorButton_->setIcon(QIcon(swatch));
+  colorButton_->setIconSize(swatch.size());
+}
+
+bool FontDialog::Execute(QWidget* parent) {
+  FontDialogWindow window(Font, parent);
+  if (window.exec() != QDialog::Accepted) return false;
+  Font = window.Chosen();
+  return true;
+}
+
+}  // namespace ui
