@@ -21,7 +21,21 @@ void InitApplication(QApplication& app, const QString& title) {
   InstallMessageService(&service);
 }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath() + '/'; }
+namespace {
+QString& FolderOverride() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+QString ProgramFolder() {
+  if (!FolderOverride().isEmpty()) return FolderOverride();
+  return QCoreApplication::applicationDirPath() + '/';
+}
+
+void SetProgramFolder(const QString& folder) {
+  FolderOverride() = folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
+}
 
 QFont WindowFont(int pixels) {
   QFont font(QStringLiteral("WenQuanYi Zen Hei"));

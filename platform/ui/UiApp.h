@@ -15,6 +15,8 @@ void InitApplication(QApplication& app, const QString& title);
 
 // The folder holding the running program and its resources, with a trailing '/'.
 QString ProgramFolder();
+// Tests run from another folder than the programs: they name the program folder here.
+void SetProgramFolder(const QString& folder);
 
 // The CJK font at the given pixel size (the window font of every form).
 QFont WindowFont(int pixels = 12);

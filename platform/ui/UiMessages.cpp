@@ -9,29 +9,42 @@ namespace {
 
 QMessageBox::Icon IconOf(unsigned flags) {
   switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 
 QMessageBox::StandardButtons ButtonsOf(unsigned flags) {
   switch (flags & 0x0F) {
-    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
-    default: return QMessageBox::Ok;
+    case MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    default:
+      return QMessageBox::Ok;
   }
 }
 
 int ResultOf(int button) {
   switch (button) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDOK;
   }
 }
 
@@ -48,8 +61,14 @@ int QtMessageService::Show(const MessageRequest& r) {
                      r.flags);
 }
 
+// Through the installed service, so tests can read and answer it.
 void ShowMessage(QWidget* owner, const QString& text) {
-  MessageBoxQ(owner, text, QApplication::applicationDisplayName(), MB_OK);
+  ::MessageBox(owner, text.toStdString(), QApplication::applicationDisplayName().toStdString(),
+               MB_OK);
+}
+
+int MessageBoxS(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+  return ::MessageBox(owner, text.toStdString(), caption.toStdString(), flags);
 }
 
 }  // namespace ui

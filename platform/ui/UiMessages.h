@@ -19,7 +19,11 @@ class QtMessageService : public MessageService {
 // The class library's plain message dialog: application title, OK only.
 void ShowMessage(QWidget* owner, const QString& text);
 
-// A box owned by a window with a caption of its own and the given flags.
+// A box owned by a window with a caption of its own, through the installed service; the
+// programs use this one.
+int MessageBoxS(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
+
+// The Qt box itself, which the service shows.
 int MessageBoxQ(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
 
 }  // namespace ui

@@ -1,0 +1,68 @@
+#include "platform/ui/Controls.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace ui {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setAutoFillBackground(true);
+  SetColor(color_);
+}
+
+void TPanel::SetColor(TColor c) {
+  color_ = c;
+  QPalette p = palette();
+  p.setColor(QPalette::Window, ToQColor(c));
+  setPalette(p);
+}
+
+void TPanel::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void TPanel::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click =
+      e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint());
+  if (e->button() == Qt::LeftButton) pressed_ = false;
+  if (click) emit clicked();
+}
+
+TStatusBar::TStatusBar(const std::vector<int>& widths, QWidget* parent) : QStatusBar(parent) {
+  setSizeGripEnabled(false);
+  for (int w : widths) {
+    auto* label = new QLabel(this);
+    label->setFixedWidth(w);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    addWidget(label);
+    panels_.push_back(label);
+  }
+}
+
+QString TStatusBar::Text(int panel) const {
+  if (panel < 0 || panel >= PanelCount()) return {};
+  return panels_[panel]->text();
+}
+
+void TStatusBar::SetText(int panel, const QString& text) {
+  if (panel < 0 || panel >= PanelCount()) return;
+  panels_[panel]->setText(text);
+}
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+// Small controls with the behaviour the forms were written against: a coloured panel that
+// reports clicks and a status bar of fixed-width panels.
+#pragma once
+
+#include <QFrame>
+#include <QStatusBar>
+#include <vector>
+
+#include "platform/gdi/gdi_types.h"
+
+class QLabel;
+
+namespace ui {
+
+// Keys and buttons of a mouse event as the drawing layer counts them.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+
+// A panel with a bevel whose background is a colour of ours.
+class TPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TPanel(QWidget* parent = nullptr);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  TColor color_ = 0;
+  bool pressed_ = false;
+};
+
+class TStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  TStatusBar(const std::vector<int>& widths, QWidget* parent = nullptr);
+  int PanelCount() const { return int(panels_.size()); }
+  QString Text(int panel) const;
+  void SetText(int panel, const QString& text);
+
+ private:
+  std::vector<QLabel*> panels_;
+};
+
+}  // namespace ui

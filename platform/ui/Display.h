@@ -1,0 +1,13 @@
+// What the display can show: its depth and how a colour comes back once drawn through it.
+#pragma once
+
+#include "platform/gdi/gdi_types.h"
+
+namespace ui {
+
+// Bits per pixel of the primary display.
+int DisplayBitsPerPixel();
+// A colour drawn into a bitmap of the display's own format and read back.
+TColor FitColorToDisplay(TColor c);
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+#include "platform/ui/Registry.h"
+
+#include <QSettings>
+#include <limits>
+
+namespace ui {
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+bool TRegistry::OpenKey(const QString& key, bool) {
+  QString k = key;
+  k.replace('/', '\\');
+  if (!k.startsWith('\\')) k.prepend('\\');
+  const QString root = QString::fromLatin1(kSettingsKey);
+  if (k.compare(root, Qt::CaseInsensitive) != 0 && !k.startsWith(root + '\\', Qt::CaseInsensitive))
+    return false;
+  CloseKey();
+  group_ = k.mid(root.size() + 1);
+  group_.replace('\\', '/');
+  settings_ = std::make_unique<QSettings>(QStringLiteral("Zembra"), QStringLiteral("Orvandi"));
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  if (!settings_) return;
+  settings_->sync();
+  settings_.reset();
+  group_.clear();
+}
+
+QString TRegistry::Path(const QString& name) const {
+  // A value named like a group separator would land elsewhere: keep it in its key.
+  QString n = name;
+  n.replace('/', '\\');
+  return group_.isEmpty() ? n : group_ + '/' + n;
+}
+
+bool TRegistry::ValueExists(const QString& name) const {
+  return settings_ && settings_->contains(Path(name));
+}
+
+std::optional<int> TRegistry::ReadInteger(const QString& name) const {
+  if (!ValueExists(name)) return std::nullopt;
+  const QVariant v = settings_->value(Path(name));
+  if (v.typeId() == QMetaType::QStringList) return std::nullopt;
+  bool ok = false;
+  const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+  // A 32-bit registry integer: a colour such as 0x00BBGGRR and every signed value fit.
+  if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<unsigned>::max())
+    return std::nullopt;
+  return int(static_cast<unsigned>(n));
+}
+
+std::optional<QString> TRegistry::ReadString(const QString& name) const {
+  if (!ValueExists(name)) return std::nullopt;
+  const QVariant v = settings_->value(Path(name));
+  if (v.typeId() == QMetaType::QStringList) return std::nullopt;
+  return v.toString();
+}
+
+void TRegistry::WriteInteger(const QString& name, int value) {
+  if (settings_) settings_->setValue(Path(name), value);
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value) {
+  if (settings_) settings_->setValue(Path(name), value);
+}
+
+bool TRegistry::DeleteValue(const QString& name) {
+  if (!ValueExists(name)) return false;
+  settings_->remove(Path(name));
+  return true;
+}
+
+}  // namespace ui
