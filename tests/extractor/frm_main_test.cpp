@@ -1,0 +1,312 @@
+#include "extractor/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <filesystem>
+
+#include "RecordingMessages.h"
+#include "pe_fixture.h"
+
+namespace {
+
+using icofix::Bytes;
+using icofix::TempDir;
+using pefix::Img;
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetIconTextSet(TIconTextSet::Chinese);
+    module = pefix::Build(
+        dir.path(),
+        {{"MAINICON", {Img(16, 16, 4, 1), Img(32, 32, 8, 2)}}, {"2", {Img(48, 48, 24, 3)}}},
+        pefix::Kind::Exe64, "app.exe");
+    ASSERT_FALSE(module.empty());
+  }
+  void TearDown() override {
+    ui::FolderAnswerer = nullptr;
+    SetIconTextSet(TIconTextSet::English);
+  }
+
+  // Opens the file through the open command, as the user does.
+  void Open(TfrmMain& frm, const std::string& file) {
+    frm.OpenDlg1.Answer = [file](ui::TFileDialog& d) {
+      d.FileName = QString::fromStdString(file);
+      return true;
+    };
+    frm.mnuFileOpenClick();
+  }
+  static void Answer(ui::TFileDialog& dialog, const std::string& file) {
+    dialog.Answer = [file](ui::TFileDialog& d) {
+      if (file.empty()) return false;
+      d.FileName = QString::fromStdString(file);
+      return true;
+    };
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const MessageRequest& r : messages.shown) out.push_back(r.text);
+    return out;
+  }
+
+  TempDir dir;
+  std::string module;
+  RecordingMessages messages;
+};
+
+TEST_F(Window, StartsEmptyWithOnlyTheListAndExtractAll) {
+  TfrmMain frm;
+  EXPECT_EQ(frm.windowTitle(), QString::fromUtf8("提取/替换 Exe-Dll 图标"));
+  EXPECT_TRUE(frm.ListBox1->isEnabled());
+  EXPECT_TRUE(frm.btnExtAll->isEnabled());
+  for (QWidget* w : {static_cast<QWidget*>(frm.btnExtract), static_cast<QWidget*>(frm.btnReplace),
+                     static_cast<QWidget*>(frm.edtName), static_cast<QWidget*>(frm.updName)})
+    EXPECT_FALSE(w->isEnabled());
+  EXPECT_FALSE(frm.labExample->isVisibleTo(&frm));
+  EXPECT_EQ(frm.CxIcon, 32);
+  // Extract-all on an empty list does nothing at all.
+  bool asked = false;
+  ui::FolderAnswerer = [&](const QString&) {
+    asked = true;
+    return QString();
+  };
+  frm.btnExtAllClick();
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(Window, OpeningAModuleListsItsGroupsAndSetsTheNames) {
+  TfrmMain frm;
+  Open(frm, module);
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(frm.ListBox1->count(), 2);
+  EXPECT_EQ(frm.ListBox1->item(0)->text(), "Icon [MAINICON]");
+  EXPECT_EQ(frm.ListBox1->item(1)->text(), "Icon [2]");
+  EXPECT_EQ(frm.StatusPanel0->text(), QString::fromUtf8("图标数量: 2"));
+  EXPECT_EQ(frm.edtName->text(), "app###");
+  EXPECT_EQ(frm.labExample->text(), "app000.ico");
+  EXPECT_TRUE(frm.labExample->isVisibleTo(&frm));
+  EXPECT_EQ(frm.updName->value(), 0);
+  EXPECT_EQ(frm.updName->maximum(), 32768);
+  EXPECT_TRUE(frm.btnExtract->isEnabled() && frm.btnReplace->isEnabled() &&
+              frm.edtName->isEnabled() && frm.updName->isEnabled());
+  EXPECT_EQ(frm.ListBox1->sizeHintForRow(0), 40);
+  ASSERT_TRUE(frm.Info(0)->Icon);
+  EXPECT_EQ(frm.Info(0)->Icon->hbmColor->width, 32);
+
+  // The item's icon is drawn at 32 x 32 from 4 pixels inside.
+  QImage canvas(48, 48, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter p(&canvas);
+  frm.ListBox1DrawItem(p, 1, QRect(0, 0, 48, 48), false);
+  p.end();
+  EXPECT_EQ(canvas.pixel(3, 3), frm.ListBox1->palette().base().color().rgb());
+  EXPECT_NE(canvas.pixel(4, 4), canvas.pixel(3, 3));
+  EXPECT_NE(canvas.pixel(35, 35), canvas.pixel(36, 36));
+}
+
+TEST_F(Window, ModulesThatCannotBeListed) {
+  icofix::WriteAll(dir.File("text.exe"), Bytes(100, 'x'));
+  const std::string bare =
+      pefix::Build(dir.path(), {}, pefix::Kind::Dll64, "bare.dll", "1 RCDATA { \"no icons\" }\n");
+  ASSERT_FALSE(bare.empty());
+  const struct Case {
+    std::string file, text;
+  } cases[] = {
+      {dir.File("text.exe"), "Load library failed - " + dir.File("text.exe")},
+      {dir.File("missing.exe"), "Load library failed - " + dir.File("missing.exe")},
+      {bare, "Failed to enum icons from " + bare},
+  };
+  for (const Case& c : cases) {
+    TfrmMain frm;
+    Open(frm, module);
+    messages.shown.clear();
+    Open(frm, c.file);
+    ASSERT_EQ(messages.shown.size(), 1u) << c.file;
+    EXPECT_EQ(messages.shown[0].text, c.text);
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(messages.shown[0].owner, &frm);
+    EXPECT_EQ(frm.ListBox1->count(), 0);
+    for (QWidget* w : {static_cast<QWidget*>(frm.btnExtract), static_cast<QWidget*>(frm.btnReplace),
+                       static_cast<QWidget*>(frm.edtName), static_cast<QWidget*>(frm.updName),
+                       static_cast<QWidget*>(frm.btnExtAll)})
+      EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(frm.labExample->isVisibleTo(&frm));
+  }
+}
+
+TEST_F(Window, NameBoxAndStartNumberMakeTheExample) {
+  TfrmMain frm;
+  Open(frm, module);
+  const struct Case {
+    const char* text;
+    const char* mainName;
+    const char* format;
+    const char* example;
+  } cases[] = {
+      {"my:icon##", "myicon", "00", "myicon00.ico"},
+      {"", "", "", "0.ico"},
+      {"   ", "", "", "0.ico"},
+      {" a#b\\c/d?e<f>g\"h|i*j # ", "abcdefghij", "0", "abcdefghij0.ico"},
+      {"x#####", "x", "00000", "x00000.ico"},
+      {"###", "", "000", "000.ico"},
+  };
+  for (const Case& c : cases) {
+    frm.edtName->setText(QString::fromUtf8(c.text));
+    EXPECT_EQ(frm.MainName, c.mainName) << c.text;
+    EXPECT_EQ(frm.NumFormat, c.format) << c.text;
+    EXPECT_EQ(frm.labExample->text(), c.example) << c.text;
+    EXPECT_EQ(frm.edtName->text(), QString::fromUtf8(c.text));  // the box keeps what it holds
+  }
+  frm.edtName->setText("app###");
+  frm.updName->setValue(7);
+  EXPECT_EQ(frm.labExample->text(), "app007.ico");
+  frm.updName->setValue(40000);
+  EXPECT_EQ(frm.StartNo, 32768);
+  EXPECT_EQ(frm.updName->value(), 32768);
+  EXPECT_EQ(frm.labExample->text(), "app32768.ico");
+
+  // Typed characters that cannot stand in a file name are swallowed; '#' is not.
+  frm.edtName->clear();
+  frm.show();
+  QTest::keyClicks(frm.edtName, "a\\/:*?\"<>|b#");
+  EXPECT_EQ(frm.edtName->text(), "ab#");
+}
+
+TEST_F(Window, ExtractingOneGroup) {
+  TfrmMain frm;
+  Open(frm, module);
+  Answer(frm.SaveDlg1, dir.File("one.ico"));
+  frm.btnExtractClick();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"请首先从左边选择一个图标."});
+  EXPECT_EQ(messages.shown[0].caption, QApplication::applicationDisplayName().toStdString());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("one.ico")));
+
+  frm.ListBox1->setCurrentRow(0);
+  Answer(frm.SaveDlg1, "");
+  frm.btnExtractClick();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("one.ico")));
+  Answer(frm.SaveDlg1, dir.File("one.ico"));
+  frm.btnExtractClick();
+  EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功."));
+  // The file holds the group's images exactly as the module stores them.
+  const std::vector<Bytes> blocks = pefix::IcoBlocks(icofix::ReadAll(dir.File("one.ico")));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], Img(16, 16, 4, 1).block);
+  EXPECT_EQ(blocks[1], Img(32, 32, 8, 2).block);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(Window, ExtractingAllGroupsNumbersTheFiles) {
+  const std::string extra =
+      "LOST 14 BEGIN 0x0000, 0x0001, 0x0001, 0x1010, 0x0000, 0x0001, "
+      "0x0004, 0x0100, 0x0000, 0x0063 END\n";
+  const std::string mod =
+      pefix::Build(dir.path(), {{"MAINICON", {Img(16, 16, 4, 1)}}, {"2", {Img(32, 32, 8, 2)}}},
+                   pefix::Kind::Dll64, "lib.dll", extra);
+  TfrmMain frm;
+  Open(frm, mod);
+  ASSERT_EQ(frm.ListBox1->count(), 3);  // LOST, MAINICON, 2
+  const std::string out = dir.path() + "/out";
+  std::filesystem::create_directory(out);
+  icofix::WriteAll(out + "/lib008.ico", Bytes{1, 2, 3});
+  frm.updName->setValue(7);
+  QString asked;
+  ui::FolderAnswerer = [&](const QString& caption) {
+    asked = caption;
+    return QString::fromStdString(out);
+  };
+  frm.btnExtAllClick();
+  EXPECT_EQ(asked, QString::fromUtf8("导出图标到哪?"));
+  // The group whose image is missing is reported and skipped; the others are numbered by
+  // their place in the list, replacing what was there.
+  EXPECT_EQ(Texts(), std::vector<std::string>{"导出图标失败. 错误代码:005"});
+  EXPECT_FALSE(std::filesystem::exists(out + "/lib007.ico"));
+  EXPECT_EQ(pefix::IcoBlocks(icofix::ReadAll(out + "/lib008.ico")),
+            std::vector<Bytes>{Img(16, 16, 4, 1).block});
+  EXPECT_EQ(pefix::IcoBlocks(icofix::ReadAll(out + "/lib009.ico")),
+            std::vector<Bytes>{Img(32, 32, 8, 2).block});
+  EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功"));
+  EXPECT_EQ(frm.ListBox1->currentRow(), 2);
+
+  // Without "#" the numbers get no leading zeros; a cancelled folder dialog does nothing.
+  frm.edtName->setText("n");
+  frm.updName->setValue(999);
+  frm.btnExtAllClick();
+  EXPECT_TRUE(std::filesystem::exists(out + "/n1000.ico"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/n1001.ico"));
+  ui::FolderAnswerer = [](const QString&) { return QString(); };
+  messages.shown.clear();
+  frm.btnExtAllClick();
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Window, ReplacingAGroupInACopy) {
+  TfrmMain frm;
+  Open(frm, module);
+  const Bytes original = icofix::ReadAll(module);
+  icofix::WriteAll(dir.File("new.ico"), icofix::IcoFile({Img(24, 24, 32, 9), Img(64, 64, 8, 8)}));
+  Answer(frm.OpenDlg2, dir.File("new.ico"));
+  Answer(frm.SaveDlg2, dir.File("copy.exe"));
+
+  frm.btnReplaceClick();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"请首先在左边选择一个图标."});
+  messages.shown.clear();
+  frm.ListBox1->setCurrentRow(0);
+
+  // The copy may not be the opened module under any of its names.
+  std::filesystem::create_symlink(module, dir.File("link.exe"));
+  for (const std::string& same : {module, dir.path() + "/./app.exe", dir.File("link.exe")}) {
+    Answer(frm.SaveDlg2, same);
+    frm.btnReplaceClick();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"必须保存修改后的 Exe/Dll 到另一个地方."}) << same;
+    messages.shown.clear();
+  }
+  EXPECT_EQ(icofix::ReadAll(module), original);
+
+  icofix::WriteAll(dir.File("ZmTempRn.tmp"), Bytes{7});
+  frm.btnReplaceClick();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"这个文件可能在运行, 不能被改变."});
+  std::filesystem::remove(dir.File("ZmTempRn.tmp"));
+  messages.shown.clear();
+
+  Answer(frm.SaveDlg2, dir.File("copy.exe"));
+  frm.btnReplaceClick();
+  EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.shown[0].text);
+  EXPECT_EQ(icofix::ReadAll(module), original);
+  // The list shows the copy; the opened module stays the one saves read.
+  EXPECT_EQ(frm.FileName, QString::fromStdString(module));
+  EXPECT_EQ(frm.edtName->text(), "app###");
+  ASSERT_EQ(frm.ListBox1->count(), 2);
+  TZmIcon doc;
+  ASSERT_TRUE(doc.LoadFromModule(dir.File("copy.exe"), pe::TResName::Str(u"MAINICON")));
+  ASSERT_EQ(doc.ImageCount(), 2);
+  EXPECT_EQ(doc.IR()->Images[1].Width, 64u);
+  EXPECT_EQ(
+      pefix::Run("x86_64-w64-mingw32-objdump -p " + dir.File("copy.exe") + " 2>&1 >/dev/null").out,
+      "");
+  // The group keeps its language.
+  const pe::HMODULE copy = pe::LoadLibraryEx(dir.File("copy.exe"));
+  EXPECT_TRUE(pe::FindResourceEx(copy.get(), pe::TResName::Int(pe::RT_GROUP_ICON),
+                                 pe::TResName::Str(u"MAINICON"), 0x409));
+
+  // An icon file that cannot be read: the reader's message, then the window's.
+  icofix::WriteAll(dir.File("bad.ico"), icofix::IcoFile({{Bytes(10, 0)}}));
+  Answer(frm.OpenDlg2, dir.File("bad.ico"));
+  Answer(frm.SaveDlg2, dir.File("copy2.exe"));
+  frm.ListBox1->setCurrentRow(1);
+  frm.btnReplaceClick();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"错误读取文件", "替换 Exe/Dll 图标失败."}));
+  EXPECT_EQ(messages.shown[1].caption, "Error");
+  EXPECT_EQ(icofix::ReadAll(dir.File("copy2.exe")), original);
+}
+
+}  // namespace
