@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -139,13 +141,20 @@ void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotte
 }
 
 void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity) {
-  if (!SharedArea(Work, Snap, Width, Height)) return;
+  BlendRect(Work, Snap, Rect(0, 0, Width, Height), Opacity);
+}
+
+void BlendRect(TBitmap& Work, TBitmap& Snap, const TRect& Area, int Opacity) {
+  int right = Area.Right, bottom = Area.Bottom;
+  if (!SharedArea(Work, Snap, right, bottom)) return;
+  const int left = std::max(Area.Left, 0), top = std::max(Area.Top, 0);
+  if (left >= right || top >= bottom) return;
   const bool mix = Opacity >= 1 && Opacity <= 99;
   const BYTE wb = WhiteRGB.Blue, wg = WhiteRGB.Green, wr = WhiteRGB.Red;
-  for (int y = 0; y < Height; ++y) {
-    BYTE* w = Work.ScanLine(y);
-    const BYTE* s = Snap.ScanLine(y);
-    for (int x = 0; x < Width; ++x, w += 3, s += 3) {
+  for (int y = top; y < bottom; ++y) {
+    BYTE* w = Work.ScanLine(y) + 3 * left;
+    const BYTE* s = Snap.ScanLine(y) + 3 * left;
+    for (int x = left; x < right; ++x, w += 3, s += 3) {
       if (w[0] == wb && w[1] == wg && w[2] == wr) {
         w[0] = s[0];
         w[1] = s[1];
@@ -198,6 +207,60 @@ void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell) {
     Canvas.MoveTo(0, i * Cell);
     Canvas.LineTo(right, i * Cell);
   }
+}
+
+bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, int Rows,
+                int Cell) {
+  DibSection* dst = View.Bitmap().Handle().get();
+  const DibSection* src = Src.Handle().get();
+  if (!dst || (dst->bitCount != 24 && dst->bitCount != 32)) return false;
+  if (!src || src->bitCount != 24 || Cell < 1) return true;
+  // Image pixels that exist in the source and land, at least partly, on the view.
+  const long long cell = Cell;
+  const int x0 = std::max(Area.Left, 0), y0 = std::max(Area.Top, 0);
+  const int x1 =
+      int(std::min<long long>({Area.Right, Cols, src->width, (dst->width + cell - 1) / cell}));
+  const int y1 =
+      int(std::min<long long>({Area.Bottom, Rows, src->height, (dst->height + cell - 1) / cell}));
+  if (x0 >= x1 || y0 >= y1) return true;
+  const long long vx0 = x0 * cell, vx1 = std::min<long long>(x1 * cell, dst->width);
+  const long long vyEnd = std::min<long long>(y1 * cell, dst->height);
+  const std::size_t bpp = std::size_t(dst->bitCount / 8), n = std::size_t(vx1 - vx0);
+  const bool grid = Cell >= 3 && Cols >= 1 && Rows >= 1;
+  const long long step = GridDotted ? 2 : 1;
+  const BYTE gb = BYTE(GetBValue(kGridColor)), gg = BYTE(GetGValue(kGridColor)),
+             gr = BYTE(GetRValue(kGridColor));
+  auto put = [bpp](BYTE* p, BYTE b, BYTE g, BYTE r) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+    if (bpp == 4) p[3] = 0;  // as a copy from a 24-bit bitmap leaves it
+  };
+  // One enlarged row of the image as it is, and the same with the vertical grid lines; every
+  // view row is a copy of one of them, the horizontal lines laid over the first of each block.
+  static thread_local std::vector<BYTE> plain, lined;
+  plain.resize(n * bpp);
+  lined.resize(n * bpp);
+  for (int iy = y0; iy < y1; ++iy) {
+    const BYTE* s = src->Row(iy) + 3 * std::size_t(x0);
+    BYTE* p = plain.data();
+    BYTE* const end = p + n * bpp;
+    for (int ix = x0; ix < x1; ++ix, s += 3)
+      for (long long k = 0; k < cell && p < end; ++k, p += bpp) put(p, s[0], s[1], s[2]);
+    if (grid) {
+      std::memcpy(lined.data(), plain.data(), n * bpp);
+      for (long long vx = vx0; vx < vx1; vx += cell)
+        put(lined.data() + std::size_t(vx - vx0) * bpp, gb, gg, gr);
+    }
+    for (long long vy = iy * cell; vy < std::min<long long>((iy + 1) * cell, vyEnd); ++vy) {
+      BYTE* out = dst->Row(int(vy)) + std::size_t(vx0) * bpp;
+      std::memcpy(out, grid && vy % step == 0 ? lined.data() : plain.data(), n * bpp);
+      if (!grid || vy % cell != 0) continue;
+      for (long long vx = (vx0 + step - 1) / step * step; vx < vx1; vx += step)
+        put(out + std::size_t(vx - vx0) * bpp, gb, gg, gr);
+    }
+  }
+  return true;
 }
 
 void DrawSelFrame(TCanvas& Canvas, const TRect& R) {

@@ -22,9 +22,15 @@ void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotte
 
 // Mixes Work with Snap in place at opacity percent; white work pixels take the snapshot.
 void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);
+// Blend over one rectangle of both bitmaps; the pixels outside it are left alone.
+void BlendRect(TBitmap& Work, TBitmap& Snap, const TRect& Area, int Opacity);
 // The fill's mix: pixels equal to the snapshot stay, the others are mixed.
 void BlendChanged(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);
 void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell);
+// Shows the rectangle Area of a 24-bit Src, Cols x Rows pixels, enlarged Cell times on View with
+// the pixels DrawGrid would lay over it, writing each view row once. False, with nothing drawn,
+// when View is not a 24- or 32-bit section.
+bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, int Rows, int Cell);
 void DrawSelFrame(TCanvas& Canvas, const TRect& R);
 int IntMin(int A, int B);
 int IntMax(int A, int B);

@@ -15,14 +15,59 @@ bool TZmPencil::AddPoint(int x, int y) {
   return true;
 }
 
-void TZmPencil::StrokePoints() {
-  HDC dc = WorkBmp->Canvas().Handle();
+namespace {
+
+std::unique_ptr<TBitmap> Bitmap24() {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  return bmp;
+}
+
+}  // namespace
+
+TCanvas& TZmPencil::BeginLayer(const TRect& area) {
+  layer_ = area;
+  onScratch_ = !(area == WholeImage());
+  if (!onScratch_) {
+    ClearWork();
+    return WorkBmp->Canvas();
+  }
+  if (!scratch_) scratch_ = Bitmap24();
+  scratch_->SetSize(area.Width(), area.Height());
+  TCanvas& canvas = scratch_->Canvas();
+  canvas.Brush().SetColor(WhiteColor);
+  canvas.FillRect(Rect(0, 0, area.Width(), area.Height()));
+  if (!snapPart_) snapPart_ = Bitmap24();
+  snapPart_->SetSize(area.Width(), area.Height());
+  BitBlt(snapPart_->Canvas().Handle(), 0, 0, area.Width(), area.Height(),
+         SnapBmp->Canvas().Handle(), area.Left, area.Top, SRCCOPY);
+  return canvas;
+}
+
+void TZmPencil::BlendLayer(int opacity) {
+  if (onScratch_)
+    Blend(*scratch_, *snapPart_, layer_.Width(), layer_.Height(), opacity);
+  else
+    Blend(*WorkBmp, *SnapBmp, Width, Height, opacity);
+}
+
+void TZmPencil::EndLayer() {
+  if (!onScratch_) return;
+  BitBlt(WorkBmp->Canvas().Handle(), layer_.Left, layer_.Top, layer_.Width(), layer_.Height(),
+         scratch_->Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+void TZmPencil::StrokePoints(TCanvas& canvas, int reach) {
+  const int ox = LayerOrigin().X, oy = LayerOrigin().Y;
+  HDC dc = canvas.Handle();
   BeginPath(dc);
   for (int i = 0; i < LastIndex; ++i) {
     const TPoint& a = Points[std::size_t(i)];
     const TPoint& b = Points[std::size_t(i) + 1];
-    MoveToEx(dc, a.X, a.Y, nullptr);
-    LineTo(dc, b.X, b.Y);
+    // A segment that cannot reach the area adds nothing to it.
+    if (AreaEmpty(AreaIntersect(SegmentBox(a, b, reach), layer_))) continue;
+    MoveToEx(dc, a.X - ox, a.Y - oy, nullptr);
+    LineTo(dc, b.X - ox, b.Y - oy);
   }
   EndPath(dc);
   StrokePath(dc);
@@ -33,6 +78,7 @@ void TZmPencil::OnMouseDown(TShiftState, int x, int y) {
   LastIndex = 0;
   Points[0] = Point(x, y);
   Finished = true;
+  extra_ = TRect{};
   BeginDrawState();
 }
 
@@ -40,22 +86,34 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
   BeginCall();
   // A move without a press on this object has no snapshot to draw over.
   if (!Finished || !AddPoint(x, y)) return;
-  ClearWork();
-  TCanvas& canvas = WorkBmp->Canvas();
+  const bool dot = LastIndex == 1 && Points[0] == Point(x, y);
+  const int reach = PenReach(StrokeWidth);
+  // A 1-pixel line leaves out its end, so the newest point (the release point, the pixel
+  // under the pointer) is set on its own; wider pens have round ends that cover it.
+  const TRect extra = dot                ? SegmentBox(Point(x, y), Point(x + 1, y + 1), reach)
+                      : StrokeWidth <= 1 ? Rect(x, y, x + 1, y + 1)
+                                         : TRect{};
+  // Only the new segment and what the last redraw painted beyond the segments can differ.
+  const TRect touched = AreaUnion(
+      AreaUnion(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach), extra), extra_);
+  extra_ = extra;
+  const TRect area = RedrawArea(touched);
+  if (AreaEmpty(area)) return;
+  TCanvas& canvas = BeginLayer(area);
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetColor(Color);
   canvas.Pen().SetWidth(StrokeWidth);
-  if (LastIndex == 1 && Points[0] == Point(x, y)) {
+  const int ox = LayerOrigin().X, oy = LayerOrigin().Y;
+  if (dot) {
     // A click without movement: a dot.
-    canvas.MoveTo(x, y);
-    canvas.LineTo(x + 1, y + 1);
+    canvas.MoveTo(x - ox, y - oy);
+    canvas.LineTo(x + 1 - ox, y + 1 - oy);
   } else {
-    StrokePoints();
-    // A 1-pixel line leaves out its end, so the newest point (the release point, the pixel
-    // under the pointer) would stay unpainted; wider pens have round ends that cover it.
-    if (StrokeWidth <= 1) SetPixelV(canvas.Handle(), x, y, Color);
+    StrokePoints(canvas, reach);
+    if (StrokeWidth <= 1) SetPixelV(canvas.Handle(), x - ox, y - oy, Color);
   }
-  EndDrawState();
+  EndLayer();
+  EndDrawArea(area);
 }
 
 void TZmPencil::OnMouseUp(TShiftState shift, int x, int y) {
@@ -95,25 +153,30 @@ void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
   Finished = false;
   AddPoint(x, y);
   Opacity = IntMax(Opacity, 20);
-  ClearWork();
-  TCanvas& canvas = WorkBmp->Canvas();
-  // Rings from the widest inwards; each blend fades what the wider rings left outside it.
-  for (int i = 0; i <= SoftRings; ++i) {
-    LOGBRUSH lb;
-    lb.lbStyle = BrushStyle;
-    lb.lbColor = Color;
-    lb.lbHatch = 0;
-    const int width = (SoftRings - i) * 2 + StrokeWidth;
-    canvas.Pen().SetHandle(ExtCreatePen(PenStyle, DWORD(width), lb, 0, nullptr));
-    StrokePoints();
-    if (Color == TransColor) {
-      Blend(*WorkBmp, *SnapBmp, Width, Height, 100);
-      break;
+  // Every ring is drawn from the same path, so the widest one bounds what the move changes.
+  const int reach = PenReach(SoftRings * 2 + StrokeWidth);
+  const TRect area = RedrawArea(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach));
+  if (!AreaEmpty(area)) {
+    TCanvas& canvas = BeginLayer(area);
+    // Rings from the widest inwards; each blend fades what the wider rings left outside it.
+    for (int i = 0; i <= SoftRings; ++i) {
+      LOGBRUSH lb;
+      lb.lbStyle = BrushStyle;
+      lb.lbColor = Color;
+      lb.lbHatch = 0;
+      const int width = (SoftRings - i) * 2 + StrokeWidth;
+      canvas.Pen().SetHandle(ExtCreatePen(PenStyle, DWORD(width), lb, 0, nullptr));
+      StrokePoints(canvas, reach);
+      if (Color == TransColor) {
+        BlendLayer(100);
+        break;
+      }
+      BlendLayer(i == SoftRings ? Opacity : Opacity - 20);
     }
-    Blend(*WorkBmp, *SnapBmp, Width, Height, i == SoftRings ? Opacity : Opacity - 20);
+    BlendLayer(Opacity);
+    EndLayer();
+    ShowArea(area);
   }
-  Blend(*WorkBmp, *SnapBmp, Width, Height, Opacity);
-  ShowWork();
   Finished = true;
 }
 
@@ -220,11 +283,12 @@ void TZmSpray::OnMouseDown(TShiftState, int x, int y) {
     // A new press handled with the previous release: the loop carries on at the new point.
     Stop = false;
     restart_ = true;
+    restartPress_ = true;
     restartX_ = x;
     restartY_ = y;
     return;
   }
-  RunLoop(x, y);
+  RunLoop(x, y, true);
 }
 
 void TZmSpray::OnMouseMove(TShiftState, int x, int y) {
@@ -237,7 +301,7 @@ void TZmSpray::OnMouseMove(TShiftState, int x, int y) {
     return;
   }
   // Only without a host, where every call sprays one burst, is a press open here.
-  if (pressed_) RunLoop(x, y);
+  if (pressed_) RunLoop(x, y, false);
 }
 
 void TZmSpray::OnMouseUp(TShiftState, int, int) {
@@ -246,12 +310,23 @@ void TZmSpray::OnMouseUp(TShiftState, int, int) {
   Stop = true;
 }
 
-void TZmSpray::StartSeries(int x, int y, std::int64_t seed) {
-  BeginDrawState();
-  ClearWork();
+TRect TZmSpray::SeriesBox() const {
+  const int r = StrokeWidth / 2;
+  return Rect(centreX_ - r, centreY_ - r, centreX_ + r + 1, centreY_ + r + 1);
+}
+
+void TZmSpray::StartSeries(int x, int y, std::int64_t seed, bool press) {
+  // After a burst the view, the image and the work bitmap all hold the same picture, so a
+  // series that follows another needs a new snapshot but no new view. An image of another
+  // depth holds the nearest colours of what was committed, so there everything is redone.
+  if (press || PixelFormatBits(ImageCanvas->Bitmap().PixelFormat()) != 24)
+    BeginDrawState();
+  else
+    TakeSnapshot();
   SprayRandomize(std::uint32_t(seed));
   centreX_ = x;
   centreY_ = y;
+  ClearWork(RedrawArea(SeriesBox()));
 }
 
 void TZmSpray::Burst() {
@@ -263,21 +338,23 @@ void TZmSpray::Burst() {
     SprayPoint(centreX_, centreY_, r, p);
     SetPixelV(dc, p.X, p.Y, Color);
   }
-  EndDrawState();
+  // Earlier bursts of the series fade with every blend, so the whole series is redone.
+  EndDrawArea(RedrawArea(SeriesBox()));
   Commit();
 }
 
-void TZmSpray::RunLoop(int x, int y) {
+void TZmSpray::RunLoop(int x, int y, bool press) {
   if (StrokeWidth / 2 < 1) return;
   SprayHost* const host = g_sprayHost;
   Stop = false;
   restart_ = false;
+  restartPress_ = false;
   if (!host) {
-    StartSeries(x, y, SteadyMs());
+    StartSeries(x, y, SteadyMs(), press);
     Burst();
     return;
   }
-  StartSeries(x, y, host->Now());
+  StartSeries(x, y, host->Now(), press);
   running_ = true;
   const std::shared_ptr<bool> alive = alive_;
   std::int64_t deadline = host->Now() + kSprayInterval;
@@ -296,7 +373,8 @@ void TZmSpray::RunLoop(int x, int y) {
     if (restart_) {
       // A new series at the moved point; its first burst comes at once.
       restart_ = false;
-      StartSeries(restartX_, restartY_, host->Now());
+      StartSeries(restartX_, restartY_, host->Now(), restartPress_);
+      restartPress_ = false;
       deadline = host->Now() + kSprayInterval;
     }
   }

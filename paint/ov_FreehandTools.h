@@ -25,8 +25,27 @@ class TZmPencil : public TZmPaint {
  protected:
   // Appends a position; false when the list is full and the position was dropped.
   bool AddPoint(int x, int y);
-  // Strokes every segment of the point list as its own figure with the work canvas's pen.
-  void StrokePoints();
+
+  // A redraw of `area` (image pixels) draws on the canvas BeginLayer gives: the work bitmap
+  // itself for the whole image, else a white scratch bitmap of the area's size whose (0, 0) is
+  // the area's top-left corner, so that nothing outside the area is touched.
+  TCanvas& BeginLayer(const TRect& area);
+  // The image pixel at the layer's (0, 0).
+  TPoint LayerOrigin() const { return onScratch_ ? Point(layer_.Left, layer_.Top) : Point(0, 0); }
+  // Blend of what the layer holds with the snapshot under it.
+  void BlendLayer(int opacity);
+  // Puts the layer into the work bitmap.
+  void EndLayer();
+  // Strokes, each as its own figure, the segments of the point list that a pen of this reach
+  // paints inside the layer's area, with the canvas's pen.
+  void StrokePoints(TCanvas& canvas, int reach);
+
+ private:
+  TRect layer_;
+  bool onScratch_ = false;
+  std::unique_ptr<TBitmap> scratch_;
+  std::unique_ptr<TBitmap> snapPart_;  // the snapshot under the scratch, for its blends
+  TRect extra_;  // what the last redraw painted beyond the segments (a dot, the end pixel)
 };
 
 class TZmBrush : public TZmPencil {
@@ -105,15 +124,19 @@ class TZmSpray : public TZmPaint {
   bool Stop = false;
 
  private:
-  void RunLoop(int x, int y);
-  void StartSeries(int x, int y, std::int64_t seed);
+  // `press`: the series starts a stroke rather than following another one.
+  void RunLoop(int x, int y, bool press);
+  void StartSeries(int x, int y, std::int64_t seed, bool press);
   void Burst();
+  // What the current series can paint: every dot lies within its radius of the centre.
+  TRect SeriesBox() const;
 
   int centreX_ = 0;
   int centreY_ = 0;
   bool pressed_ = false;  // between a press and its release
   bool running_ = false;
   bool restart_ = false;
+  bool restartPress_ = false;  // the restart is a new press, not a move
   int restartX_ = 0;
   int restartY_ = 0;
   // Outlives the tool, so a loop whose tool was freed under it anyway can notice and return.

@@ -48,9 +48,16 @@ void TZmPaint::CheckShiftState(TShiftState shift, int x, int y) {
 }
 
 void TZmPaint::BeginDrawState() {
+  TakeSnapshot();
+  ResyncView();
+  pending_ = TRect{};
+  figure_ = TRect{};
+}
+
+void TZmPaint::TakeSnapshot() {
   ZoomBmp->SetSize(Width * Zoom, Height * Zoom);
   SnapBmp->SetSize(Width, Height);
-  const TRect image = Rect(0, 0, Width, Height);
+  const TRect image = WholeImage();
   SnapBmp->Canvas().CopyRect(image, *ImageCanvas, image);
   WorkBmp->SetSize(Width, Height);
 }
@@ -60,32 +67,61 @@ bool TZmPaint::StrokeBegun() const {
          WorkBmp->Height() == Height;
 }
 
-void TZmPaint::EndDrawState() {
-  // A tool made in the middle of a drag gets moves without a press: nothing to show yet.
-  if (!StrokeBegun()) return;
-  Blend(*WorkBmp, *SnapBmp, Width, Height, Opacity);
-  ShowWork();
+void TZmPaint::EndDrawState() { EndDrawArea(RedrawArea(WholeImage())); }
+
+TRect TZmPaint::RedrawArea(const TRect& touched) {
+  const TRect area =
+      FullRedraw || !viewSynced_ ? WholeImage() : AreaIntersect(touched, WholeImage());
+  pending_ = AreaUnion(pending_, FullRedraw ? area : AreaIntersect(touched, WholeImage()));
+  return area;
 }
 
-void TZmPaint::ClearWork() {
+TRect TZmPaint::BeginFigure(const TRect& box) {
+  const TRect area = RedrawArea(AreaUnion(figure_, box));
+  figure_ = box;
+  ClearWork(area);
+  return area;
+}
+
+void TZmPaint::EndDrawArea(const TRect& area) {
+  // A tool made in the middle of a drag gets moves without a press: nothing to show yet.
+  if (!StrokeBegun()) return;
+  BlendRect(*WorkBmp, *SnapBmp, area, Opacity);
+  ShowArea(area);
+}
+
+void TZmPaint::ClearWork() { ClearWork(WholeImage()); }
+
+void TZmPaint::ClearWork(const TRect& area) {
   TCanvas& work = WorkBmp->Canvas();
   work.Brush().SetColor(WhiteColor);
-  work.FillRect(Rect(0, 0, Width, Height));
+  work.FillRect(area);
 }
 
 void TZmPaint::Commit() {
   if (!StrokeBegun()) return;
-  const TRect image = Rect(0, 0, Width, Height);
-  ImageCanvas->CopyRect(image, WorkBmp->Canvas(), image);
-  MarkImage(image);
+  const TRect area = pending_;
+  pending_ = TRect{};
+  if (AreaEmpty(area)) return;
+  ImageCanvas->CopyRect(area, WorkBmp->Canvas(), area);
+  MarkImage(area);
 }
 
-void TZmPaint::ShowWork() {
-  const TRect view = Rect(0, 0, Width * Zoom, Height * Zoom);
-  TCanvas& zoomed = ZoomBmp->Canvas();
-  zoomed.CopyRect(view, WorkBmp->Canvas(), Rect(0, 0, Width, Height));
-  DrawGrid(zoomed, Width, Height, Zoom);
-  ViewCanvas->CopyRect(view, zoomed, view);
+void TZmPaint::ShowWork() { ShowArea(WholeImage()); }
+
+void TZmPaint::ShowArea(const TRect& area) {
+  const TRect image = AreaIntersect(area, WholeImage());
+  if (AreaEmpty(image) || Zoom < 1) return;
+  const TRect view =
+      Rect(image.Left * Zoom, image.Top * Zoom, image.Right * Zoom, image.Bottom * Zoom);
+  if (!ShowZoomed(*ViewCanvas, *WorkBmp, image, Width, Height, Zoom)) {
+    // A view of another depth goes through the zoomed bitmap and a converting copy.
+    TCanvas& zoomed = ZoomBmp->Canvas();
+    zoomed.CopyRect(view, WorkBmp->Canvas(), image);
+    DrawGrid(zoomed, Width, Height, Zoom);
+    ViewCanvas->CopyRect(view, zoomed, view);
+  }
+  if (image == WholeImage()) viewSynced_ = true;
   MarkView(view);
 }
 
@@ -117,6 +153,13 @@ TRect AreaUnion(const TRect& a, const TRect& b) {
   return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
               std::max(a.Bottom, b.Bottom));
 }
+
+TRect SegmentBox(const TPoint& a, const TPoint& b, int reach) {
+  return Rect(std::min(a.X, b.X) - reach, std::min(a.Y, b.Y) - reach,
+              std::max(a.X, b.X) + reach + 1, std::max(a.Y, b.Y) + reach + 1);
+}
+
+int PenReach(int width) { return std::max(width, 1) / 2 + 2; }
 
 TRect AreaIntersect(const TRect& a, const TRect& b) {
   const TRect r = Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),

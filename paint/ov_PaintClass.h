@@ -57,13 +57,33 @@ class TZmPaint {
   int ResultTop = 0;
   bool Finished = false;
 
+  // Every redraw covers the whole image and view, as the tests' reference; otherwise a redraw
+  // redoes only the rectangle its drawing changed, with the same pixels.
+  bool FullRedraw = false;
+
  protected:
-  // Fills the whole work bitmap with WhiteColor, the mark of an untouched pixel.
+  // Fills the whole work bitmap, or a rectangle of it, with WhiteColor, the mark of an
+  // untouched pixel.
   void ClearWork();
-  // Copies the work bitmap 1:1 onto the image.
+  void ClearWork(const TRect& area);
+  // The rectangle a redraw must redo when its drawing changed the work bitmap only inside
+  // `touched` (image pixels): touched, clipped to the image, once the view shows the work
+  // bitmap; the whole image before that. It is also kept for the next commit.
+  TRect RedrawArea(const TRect& touched);
+  // EndDrawState over one rectangle: blend, enlarge, grid and show only that.
+  void EndDrawArea(const TRect& area);
+  // Copies onto the image what changed in the work bitmap since the last commit.
   void Commit();
-  // The last three steps of EndDrawState: enlarge, grid, show.
+  // The last three steps of EndDrawState, over the whole image or one rectangle of it.
   void ShowWork();
+  void ShowArea(const TRect& area);
+  // A new snapshot of the image that keeps the view as it is (it shows the image already).
+  void TakeSnapshot();
+  // The view may no longer show the work bitmap: the next redraw covers everything.
+  void ResyncView() { viewSynced_ = false; }
+  // Starts the redraw of a rubber-band figure that paints only inside `box` (image pixels):
+  // clears, and returns, the rectangle that the figure drawn last and this one cover.
+  TRect BeginFigure(const TRect& box);
   // Copies the composed ZoomBmp onto the whole view.
   void ShowZoom();
   // True once BeginDrawState has sized the snapshot and the work bitmap to the image.
@@ -80,9 +100,17 @@ class TZmPaint {
  private:
   TRect changedView_;
   TRect changedImage_;
+  bool viewSynced_ = false;
+  TRect pending_;  // changed in the work bitmap since the last commit
+  TRect figure_;   // the box of the figure drawn last
 };
 
 // Rectangles, right and bottom excluded; an empty one has no width or no height.
 bool AreaEmpty(const TRect& r);
 TRect AreaUnion(const TRect& a, const TRect& b);
 TRect AreaIntersect(const TRect& a, const TRect& b);
+// The box of the segment from a to b with everything a pen reaching `reach` pixels beyond its
+// centre line paints there.
+TRect SegmentBox(const TPoint& a, const TPoint& b, int reach);
+// How far a pen of this width paints beyond its centre line, with a pixel to spare.
+int PenReach(int width);

@@ -46,7 +46,7 @@ void SizeSelection(TBitmap& sel, int w, int h) {
 }
 
 // The view and the snapshot of the image (which holds no floating selection).
-void TakeSnapshot(TZmPaint& tool) {
+void SnapImage(TZmPaint& tool) {
   tool.ZoomBmp->SetSize(tool.Width * tool.Zoom, tool.Height * tool.Zoom);
   tool.SnapBmp->SetSize(tool.Width, tool.Height);
   BitBlt(tool.SnapBmp->Canvas().Handle(), 0, 0, tool.Width, tool.Height, tool.ImageCanvas->Handle(),
@@ -124,7 +124,7 @@ void TZmMoveScale::OnMouseDown(TShiftState, int x, int y) {
   if (HitCode < kHitInside || HitCode >= kHitOutside || !SelBmp) return;
   StartX = CurX = x;
   StartY = CurY = y;
-  TakeSnapshot(*this);
+  SnapImage(*this);
   OrigBmp = std::make_unique<TBitmap>();
   OrigBmp->SetSize(SelBmp->Width(), SelBmp->Height());
   BitBlt(OrigBmp->Canvas().Handle(), 0, 0, SelBmp->Width(), SelBmp->Height(),
@@ -221,7 +221,7 @@ void TZmSelectBas::OnMouseDown(TShiftState, int x, int y) {
   pressed_ = true;
   StartX = CurX = x;
   StartY = CurY = y;
-  TakeSnapshot(*this);
+  SnapImage(*this);
   TCanvas& view = *ViewCanvas;
   view.Pen().SetWidth(1);
   view.Pen().SetStyle(psDot);
@@ -297,7 +297,7 @@ void TZmSelectAdv::OnMouseDown(TShiftState, int x, int y) {
   pressed_ = true;
   StartX = CurX = x;
   StartY = CurY = y;
-  TakeSnapshot(*this);
+  SnapImage(*this);
   WorkBmp->SetSize(Width, Height);
   TCanvas& view = *ViewCanvas;
   view.Pen().SetWidth(1);

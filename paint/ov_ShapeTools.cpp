@@ -34,14 +34,15 @@ void TZmLine::OnMouseDown(TShiftState, int x, int y) {
 
 void TZmLine::OnMouseMove(TShiftState, int x, int y) {
   BeginCall();
-  ClearWork();
+  const TRect area =
+      BeginFigure(SegmentBox(Point(StartX, StartY), Point(x, y), PenReach(StrokeWidth)));
   SetStrokePen(*this);
   TCanvas& work = WorkBmp->Canvas();
   // There and back, so that both end pixels are set.
   work.MoveTo(StartX, StartY);
   work.LineTo(x, y);
   work.LineTo(StartX, StartY);
-  EndDrawState();
+  EndDrawArea(area);
 }
 
 void TZmLine::OnMouseUp(TShiftState shift, int x, int y) {
@@ -67,9 +68,11 @@ void TZmCurve::OnMouseDown(TShiftState, int x, int y) {
       break;
     case 1:
       Points[1] = Point(x, y);
+      ResyncView();
       break;
     case 2:
       Points[2] = Point(x, y);
+      ResyncView();
       break;
     default:
       break;
@@ -99,7 +102,11 @@ void TZmCurve::OnMouseMove(TShiftState shift, int x, int y) {
 // before it, and commits: the image always holds the curve as it stands.
 void TZmCurve::OnMouseUp(TShiftState, int, int) {
   BeginCall();
-  ClearWork();
+  // A curve stays inside the box of its four points; one more pixel for its rounding.
+  const int reach = PenReach(StrokeWidth) + 1;
+  TRect box = SegmentBox(Points[0], Points[3], reach);
+  if (Stage != 0) box = AreaUnion(box, SegmentBox(Points[1], Points[2], reach));
+  const TRect area = BeginFigure(box);
   SetStrokePen(*this);
   TCanvas& work = WorkBmp->Canvas();
   if (Stage == 0) {
@@ -108,7 +115,7 @@ void TZmCurve::OnMouseUp(TShiftState, int, int) {
   } else {
     work.PolyBezier(Points.data(), int(Points.size()));
   }
-  EndDrawState();
+  EndDrawArea(area);
   Commit();
 }
 
@@ -127,21 +134,24 @@ void TZmRectangle::OnMouseDown(TShiftState, int x, int y) {
   BeginDrawState();
 }
 
-TRect TZmRectangle::PrepareFigure(TShiftState shift, int x, int y) {
+TRect TZmRectangle::PrepareFigure(TShiftState shift, int x, int y, TRect& area) {
   CheckShiftState(shift, x, y);
-  ClearWork();
+  const TRect box = (shift & ssAlt) ? Rect(2 * StartX - CurX, 2 * StartY - CurY, CurX, CurY)
+                                    : Rect(StartX, StartY, CurX, CurY);
+  area = BeginFigure(
+      SegmentBox(Point(box.Left, box.Top), Point(box.Right, box.Bottom), PenReach(StrokeWidth)));
   // An outline's inside stays white, the mark of an untouched pixel, so it shows the snapshot.
   if (Filled != 0) WorkBmp->Canvas().Brush().SetColor(Color);
   SetStrokePen(*this);
-  if (shift & ssAlt) return Rect(2 * StartX - CurX, 2 * StartY - CurY, CurX, CurY);
-  return Rect(StartX, StartY, CurX, CurY);
+  return box;
 }
 
 void TZmRectangle::OnMouseMove(TShiftState shift, int x, int y) {
   BeginCall();
-  const TRect box = PrepareFigure(shift, x, y);
+  TRect area;
+  const TRect box = PrepareFigure(shift, x, y, area);
   WorkBmp->Canvas().Rectangle(box.Left, box.Top, box.Right, box.Bottom);
-  EndDrawState();
+  EndDrawArea(area);
 }
 
 void TZmRectangle::OnMouseUp(TShiftState shift, int x, int y) {
@@ -157,9 +167,10 @@ void TZmRoundRect::SetValue(TColor color, int p2, int p3, int p4, int p5, int p6
 
 void TZmRoundRect::OnMouseMove(TShiftState shift, int x, int y) {
   BeginCall();
-  const TRect box = PrepareFigure(shift, x, y);
+  TRect area;
+  const TRect box = PrepareFigure(shift, x, y, area);
   WorkBmp->Canvas().RoundRect(box.Left, box.Top, box.Right, box.Bottom, CornerWidth, CornerHeight);
-  EndDrawState();
+  EndDrawArea(area);
 }
 
 void TZmRoundRect::OnMouseUp(TShiftState shift, int x, int y) {
@@ -170,9 +181,10 @@ void TZmRoundRect::OnMouseUp(TShiftState shift, int x, int y) {
 
 void TZmEllipse::OnMouseMove(TShiftState shift, int x, int y) {
   BeginCall();
-  const TRect box = PrepareFigure(shift, x, y);
+  TRect area;
+  const TRect box = PrepareFigure(shift, x, y, area);
   WorkBmp->Canvas().Ellipse(box.Left, box.Top, box.Right, box.Bottom);
-  EndDrawState();
+  EndDrawArea(area);
 }
 
 void TZmEllipse::OnMouseUp(TShiftState shift, int x, int y) {

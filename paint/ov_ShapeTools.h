@@ -42,8 +42,9 @@ class TZmRectangle : public TZmPaint {
   BYTE Filled = 0;
 
  protected:
-  // Clears the work bitmap, sets pen and brush and returns the figure's box for this move.
-  TRect PrepareFigure(TShiftState shift, int x, int y);
+  // Clears what the redraw covers (returned in `area`), sets pen and brush and returns the
+  // figure's box for this move.
+  TRect PrepareFigure(TShiftState shift, int x, int y, TRect& area);
 };
 
 class TZmRoundRect : public TZmRectangle {

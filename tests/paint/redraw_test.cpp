@@ -2,8 +2,12 @@
 // tool that redraws everything at every move.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,19 +42,23 @@ void Send(TZmPaint& tool, const Event& e) {
   }
 }
 
-// The box of the pixels where two bitmaps of one size differ; empty when none.
+// The box of the pixels where two bitmaps of one size and depth differ; empty when none.
 TRect Differences(const TBitmap& a, const TBitmap& b) {
   TRect r{};
   bool any = false;
-  for (int y = 0; y < a.Height(); ++y)
+  if (!a.Handle() || !b.Handle()) return r;
+  const std::size_t rowBytes = std::size_t(a.Handle()->stride);
+  for (int y = 0; y < a.Height(); ++y) {
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) == 0) continue;
     for (int x = 0; x < a.Width(); ++x) {
-      if (PixelAt(a, x, y) == PixelAt(b, x, y)) continue;
+      if (a.Handle()->Get(x, y) == b.Handle()->Get(x, y)) continue;
       if (!any) {
         r = Rect(x, y, x + 1, y + 1);
         any = true;
       }
       r = AreaUnion(r, Rect(x, y, x + 1, y + 1));
     }
+  }
   return r;
 }
 
@@ -139,6 +147,268 @@ TEST_F(ChangedAreaTest, CallsThatChangeNothingReportNothing) {
   fill->OnMouseMove(0, 3, 3);
   EXPECT_TRUE(AreaEmpty(fill->ChangedView()));
   EXPECT_TRUE(AreaEmpty(fill->ChangedImage()));
+}
+
+// ---- moves against the full redraw ---------------------------------------------------------
+
+// A 64-bit FNV-1a hash of a bitmap's rows, to compare many states without keeping them.
+std::uint64_t HashOf(const TBitmap& b) {
+  std::uint64_t h = 1469598103934665603ull;
+  const HBITMAP& dib = b.Handle();
+  if (!dib) return h;
+  const std::size_t bytes = std::size_t(dib->width) * std::size_t(dib->bitCount) / 8;
+  for (int y = 0; y < b.Height(); ++y) {
+    const BYTE* row = b.ScanLine(y);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+struct Step {
+  enum Kind { kDown, kMove, kUp, kStage } kind;
+  int x = 0;
+  int y = 0;
+  TShiftState shift = 0;
+};
+using Script = std::vector<Step>;
+
+struct ToolSpec {
+  std::string name;
+  std::function<std::unique_ptr<TZmPaint>(TCanvas*, TCanvas*, int w, int h, int zoom)> make;
+  bool curve = false;  // three presses a figure, the stage set before each
+  int color = 0;       // and the width, for the curve's stage calls
+  int width = 1;
+};
+
+template <class Tool>
+ToolSpec Spec(std::string name, int opacity, TColor color, int p4, int p5 = 0, int p6 = 0,
+              int p3 = 0) {
+  ToolSpec t;
+  t.name = name + " at " + std::to_string(opacity) + "%";
+  t.make = [=](TCanvas* image, TCanvas* view, int w, int h, int zoom) {
+    auto tool = std::make_unique<Tool>(image, view, w, h, zoom, opacity);
+    tool->SetValue(color, 0, p3, p4, p5, p6);
+    return std::unique_ptr<TZmPaint>(std::move(tool));
+  };
+  t.color = int(color);
+  t.width = p4;
+  return t;
+}
+
+// The image, the view and the tool of one run, and the states it went through.
+class World : public SprayHost {
+ public:
+  World(const ToolSpec& spec, int w, int h, int zoom, TPixelFormat imageFormat,
+        TPixelFormat viewFormat, bool fullRedraw, std::uint32_t seed)
+      : spec_(spec) {
+    std::mt19937 rng(seed);
+    image_.SetPixelFormat(imageFormat);
+    image_.SetSize(w, h);
+    // Blocks of a few colours, white and the transparent colour among them, and some noise.
+    const TColor palette[] = {clWhite,          paint_test::kTrans, paint_test::kBackground,
+                              RGB(10, 200, 30), RGB(255, 255, 254), RGB(90, 90, 90)};
+    for (int i = 0; i < 12; ++i) {
+      TCanvas& c = image_.Canvas();
+      c.Brush().SetColor(palette[rng() % 6]);
+      const int x = int(rng() % unsigned(w)), y = int(rng() % unsigned(h));
+      c.FillRect(Rect(x, y, x + 1 + int(rng() % 9), y + 1 + int(rng() % 9)));
+    }
+    for (int i = 0; i < w * h / 8; ++i)
+      image_.Canvas().SetPixels(int(rng() % unsigned(w)), int(rng() % unsigned(h)),
+                                RGB(rng() % 256, rng() % 256, rng() % 256));
+    view_.SetPixelFormat(viewFormat);
+    view_.SetSize(w * zoom, h * zoom);
+    tool_ = spec.make(&image_.Canvas(), &view_.Canvas(), w, h, zoom);
+    tool_->FullRedraw = fullRedraw;
+  }
+
+  void Run(const Script& script) {
+    pending_.assign(script.begin(), script.end());
+    InstallSprayHost(this);
+    previous_.Assign(view_);
+    while (!pending_.empty()) SendNext();
+    InstallSprayHost(nullptr);
+  }
+
+  struct State {
+    std::uint64_t view, work, image;
+    friend bool operator==(const State& a, const State& b) {
+      return a.view == b.view && a.work == b.work && a.image == b.image;
+    }
+  };
+  std::vector<State> states;
+  std::vector<std::string> labels;  // what led to each state
+  int uncovered = 0;                // states whose report missed a changed view pixel
+  int partial = 0;                  // moves that reported less than the whole view
+
+  std::int64_t Now() override { return clock_; }
+  void Pause(int ms) override { clock_ += ms; }
+  // The spray's pump: the state after a burst, then the next event of the script.
+  void ProcessMessages() override {
+    Record("burst");
+    if (!pending_.empty() && pending_.front().kind != Step::kDown) SendNext();
+  }
+
+ private:
+  void SendNext() {
+    const Step e = pending_.front();
+    pending_.pop_front();
+    TZmPaint& t = *tool_;
+    switch (e.kind) {
+      case Step::kDown:
+        t.OnMouseDown(e.shift, e.x, e.y);
+        break;
+      case Step::kMove:
+        t.OnMouseMove(e.shift, e.x, e.y);
+        break;
+      case Step::kUp:
+        t.OnMouseUp(e.shift, e.x, e.y);
+        break;
+      case Step::kStage:
+        t.SetValue(TColor(spec_.color), 0, 0, spec_.width, e.x, 0);
+        return;
+    }
+    static const char* const kNames[] = {"down", "move", "up"};
+    Record(std::string(kNames[e.kind]) + " " + std::to_string(e.x) + "," + std::to_string(e.y) +
+           " shift " + std::to_string(e.shift));
+  }
+
+  void Record(const std::string& label) {
+    states.push_back(State{HashOf(view_), HashOf(*tool_->WorkBmp), HashOf(image_)});
+    labels.push_back(label);
+    if (!Covers(tool_->ChangedView(), Differences(previous_, view_))) ++uncovered;
+    const TRect whole = Rect(0, 0, view_.Width(), view_.Height());
+    if (!AreaEmpty(tool_->ChangedView()) && !(tool_->ChangedView() == whole)) ++partial;
+    previous_.Assign(view_);
+  }
+
+  ToolSpec spec_;
+  TBitmap image_;
+  TBitmap view_;
+  TBitmap previous_;
+  std::unique_ptr<TZmPaint> tool_;
+  std::deque<Step> pending_;
+  std::int64_t clock_ = 1000;
+};
+
+// Strokes that wander in small steps with a few jumps, now and then beyond the image's edge.
+Script RandomStrokes(std::mt19937& rng, int w, int h, bool curve, int strokes) {
+  Script s;
+  auto coord = [&](int n) { return int(rng() % unsigned(n + 8)) - 4; };
+  const TShiftState shifts[] = {0, 0, ssShift, ssAlt, ssShift | ssAlt};
+  for (int k = 0; k < strokes; ++k) {
+    const int presses = curve ? 3 : 1;
+    for (int stage = 0; stage < presses; ++stage) {
+      if (curve) s.push_back(Step{Step::kStage, stage, 0, 0});
+      int x = coord(w), y = coord(h);
+      const TShiftState shift = shifts[rng() % 5];
+      s.push_back(Step{Step::kDown, x, y, shift});
+      const int moves = int(rng() % 14);
+      for (int i = 0; i < moves; ++i) {
+        if (rng() % 8 == 0) {
+          x = coord(w);
+          y = coord(h);
+        } else {
+          x += int(rng() % 7) - 3;
+          y += int(rng() % 7) - 3;
+        }
+        s.push_back(Step{Step::kMove, x, y, shift});
+      }
+      s.push_back(Step{Step::kUp, x, y, shift});
+    }
+  }
+  return s;
+}
+
+std::vector<ToolSpec> AllDrawingTools() {
+  const TColor red = RGB(200, 30, 30), trans = paint_test::kTrans;
+  const int geo = int(PS_GEOMETRIC), solid = int(BS_SOLID);
+  std::vector<ToolSpec> t = {
+      Spec<TZmPencil>("pencil 1", 100, red, 1, geo, solid),
+      Spec<TZmPencil>("pencil 1", 40, red, 1, geo, solid),
+      Spec<TZmPencil>("pencil 2", 50, red, 2, geo, solid),
+      Spec<TZmPencil>("pencil 4", 73, RGB(0, 0, 0), 4, geo, solid),
+      Spec<TZmPencil>("pencil 3 in the transparent colour", 50, trans, 3, geo, solid),
+      Spec<TZmEraser>("eraser 3", 30, trans, 3, geo, 0),
+      Spec<TZmBrush>("brush 3+2", 100, red, 3 * 65536 + 2, geo, solid),
+      Spec<TZmBrush>("brush 5+3", 50, RGB(20, 40, 250), 5 * 65536 + 3, geo, solid),
+      Spec<TZmBrush>("brush 9+6", 20, red, 9 * 65536 + 6, geo, solid),
+      Spec<TZmBrush>("brush 4+2", 0, red, 4 * 65536 + 2, geo, solid),
+      Spec<TZmBrush>("brush 3+2 in the transparent colour", 60, trans, 3 * 65536 + 2, geo, solid),
+      Spec<TZmLine>("line 1", 100, red, 1),
+      Spec<TZmLine>("line 4", 50, red, 4),
+      Spec<TZmRectangle>("rectangle 2", 50, red, 2),
+      Spec<TZmRectangle>("filled rectangle", 60, red, 1, 1),
+      Spec<TZmRoundRect>("rounded rectangle 3", 100, red, 3, 0, 0, 10),
+      Spec<TZmRoundRect>("filled rounded rectangle", 35, red, 1, 1, 0, 10),
+      Spec<TZmEllipse>("ellipse 4", 50, red, 4),
+      Spec<TZmEllipse>("filled ellipse", 100, trans, 1, 1),
+      Spec<TZmFill>("fill", 50, red, 0),
+      Spec<TZmFill>("fill", 100, trans, 0),
+      Spec<TZmSpray>("spray 9", 100, red, 9),
+      Spec<TZmSpray>("spray 7", 50, red, 7),
+  };
+  ToolSpec curve = Spec<TZmCurve>("curve 2", 50, red, 2);
+  curve.curve = true;
+  t.push_back(curve);
+  ToolSpec thin = Spec<TZmCurve>("curve 1", 100, red, 1);
+  thin.curve = true;
+  t.push_back(thin);
+  return t;
+}
+
+class RedrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, true);
+  }
+  void TearDown() override {
+    InstallSprayHost(nullptr);
+    SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, true);
+  }
+};
+
+// After every move (and every burst of the spray) the view, the work bitmap and the image are
+// the ones a tool that redraws everything at every move gives, and the reported rectangle holds
+// every view pixel that changed.
+TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
+  struct Setting {
+    int w, h, zoom;
+    TPixelFormat image, view;
+    bool dotted;
+  };
+  const Setting settings[] = {
+      {24, 20, 8, pf24bit, pf24bit, true}, {31, 17, 3, pf8bit, pf24bit, true},
+      {20, 26, 1, pf24bit, pf24bit, true}, {16, 16, 16, pf24bit, pf32bit, false},
+      {27, 19, 2, pf8bit, pf32bit, true},  {18, 14, 5, pf24bit, pf16bit, true},
+  };
+  int partial = 0;
+  std::uint32_t seed = 1;
+  for (const ToolSpec& spec : AllDrawingTools()) {
+    for (const Setting& st : settings) {
+      SCOPED_TRACE(testing::Message() << spec.name << ", " << st.w << "x" << st.h << " zoom "
+                                      << st.zoom << ", seed " << seed);
+      SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, st.dotted);
+      std::mt19937 rng(seed);
+      const Script script = RandomStrokes(rng, st.w, st.h, spec.curve, 4);
+      World fast(spec, st.w, st.h, st.zoom, st.image, st.view, false, seed);
+      World full(spec, st.w, st.h, st.zoom, st.image, st.view, true, seed);
+      fast.Run(script);
+      full.Run(script);
+      ++seed;
+      ASSERT_EQ(fast.states.size(), full.states.size());
+      for (std::size_t i = 0; i < fast.states.size(); ++i) {
+        const World::State &a = fast.states[i], &b = full.states[i];
+        ASSERT_TRUE(a == b) << "after step " << i << " (" << fast.labels[i] << "): view "
+                            << (a.view == b.view) << " work " << (a.work == b.work) << " image "
+                            << (a.image == b.image);
+      }
+      EXPECT_EQ(fast.uncovered, 0);
+      partial += fast.partial;
+    }
+  }
+  // Most moves redo only a part of the view.
+  EXPECT_GT(partial, 500) << partial;
 }
 
 }  // namespace
