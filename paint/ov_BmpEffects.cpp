@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,30 @@ void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell) {
   }
 }
 
+namespace {
+
+// Writes `count` view pixels of one colour from p on with 8-byte stores: 24 bytes hold eight
+// 3-byte pixels, 8 bytes two 4-byte ones. Up to 24 bytes past the run are written too, so the
+// row buffers keep that much to spare.
+inline void PutRun(BYTE* p, std::size_t count, std::size_t bpp, BYTE b, BYTE g, BYTE r) {
+  const std::uint64_t v = std::uint64_t(b) | std::uint64_t(g) << 8 | std::uint64_t(r) << 16;
+  if (bpp == 4) {
+    const std::uint64_t w = v | v << 32;
+    for (std::size_t off = 0; off < 4 * count; off += 8) std::memcpy(p + off, &w, 8);
+    return;
+  }
+  const std::uint64_t w0 = v | v << 24 | v << 48;
+  const std::uint64_t w1 = (w0 >> 16) | (w0 >> 16) << 48;
+  const std::uint64_t w2 = (w0 >> 8) | (w0 >> 16) << 56;
+  for (std::size_t off = 0; off < 3 * count; off += 24) {
+    std::memcpy(p + off, &w0, 8);
+    std::memcpy(p + off + 8, &w1, 8);
+    std::memcpy(p + off + 16, &w2, 8);
+  }
+}
+
+}  // namespace
+
 bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, int Rows,
                 int Cell) {
   DibSection* dst = View.Bitmap().Handle().get();
@@ -226,38 +251,52 @@ bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, 
   const long long vx0 = x0 * cell, vx1 = std::min<long long>(x1 * cell, dst->width);
   const long long vyEnd = std::min<long long>(y1 * cell, dst->height);
   const std::size_t bpp = std::size_t(dst->bitCount / 8), n = std::size_t(vx1 - vx0);
+  const std::size_t bytes = n * bpp, spare = 24;
   const bool grid = Cell >= 3 && Cols >= 1 && Rows >= 1;
   const long long step = GridDotted ? 2 : 1;
   const BYTE gb = BYTE(GetBValue(kGridColor)), gg = BYTE(GetGValue(kGridColor)),
              gr = BYTE(GetRValue(kGridColor));
-  auto put = [bpp](BYTE* p, BYTE b, BYTE g, BYTE r) {
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
-    if (bpp == 4) p[3] = 0;  // as a copy from a 24-bit bitmap leaves it
-  };
-  // One enlarged row of the image as it is, and the same with the vertical grid lines; every
-  // view row is a copy of one of them, the horizontal lines laid over the first of each block.
-  static thread_local std::vector<BYTE> plain, lined;
-  plain.resize(n * bpp);
-  lined.resize(n * bpp);
+  // One enlarged row of the image as it is, and the same with the vertical grid lines: every
+  // view row is a copy of one of them. The first row of each block also takes the horizontal
+  // line: the bytes `hmask` marks come from `hline`.
+  static thread_local std::vector<BYTE> plain, lined, hline, hmask;
+  plain.resize(bytes + spare);
+  lined.resize(bytes + spare);
+  if (grid) {
+    hline.assign(bytes + spare, 0);
+    hmask.assign(bytes + spare, 0);
+    for (long long vx = (vx0 + step - 1) / step * step; vx < vx1; vx += step) {
+      BYTE* h = hline.data() + std::size_t(vx - vx0) * bpp;
+      h[0] = gb;
+      h[1] = gg;
+      h[2] = gr;
+      std::memset(hmask.data() + std::size_t(vx - vx0) * bpp, 0xFF, bpp);
+    }
+  }
   for (int iy = y0; iy < y1; ++iy) {
     const BYTE* s = src->Row(iy) + 3 * std::size_t(x0);
     BYTE* p = plain.data();
-    BYTE* const end = p + n * bpp;
-    for (int ix = x0; ix < x1; ++ix, s += 3)
-      for (long long k = 0; k < cell && p < end; ++k, p += bpp) put(p, s[0], s[1], s[2]);
+    for (int ix = x0; ix < x1; ++ix, s += 3, p += std::size_t(cell) * bpp)
+      PutRun(p, std::size_t(cell), bpp, s[0], s[1], s[2]);
     if (grid) {
-      std::memcpy(lined.data(), plain.data(), n * bpp);
-      for (long long vx = vx0; vx < vx1; vx += cell)
-        put(lined.data() + std::size_t(vx - vx0) * bpp, gb, gg, gr);
+      std::memcpy(lined.data(), plain.data(), bytes);
+      for (long long vx = vx0; vx < vx1; vx += cell) {
+        BYTE* q = lined.data() + std::size_t(vx - vx0) * bpp;
+        q[0] = gb;
+        q[1] = gg;
+        q[2] = gr;
+      }
     }
-    for (long long vy = iy * cell; vy < std::min<long long>((iy + 1) * cell, vyEnd); ++vy) {
+    const long long vyStop = std::min<long long>((iy + 1) * cell, vyEnd);
+    for (long long vy = iy * cell; vy < vyStop; ++vy) {
       BYTE* out = dst->Row(int(vy)) + std::size_t(vx0) * bpp;
-      std::memcpy(out, grid && vy % step == 0 ? lined.data() : plain.data(), n * bpp);
-      if (!grid || vy % cell != 0) continue;
-      for (long long vx = (vx0 + step - 1) / step * step; vx < vx1; vx += step)
-        put(out + std::size_t(vx - vx0) * bpp, gb, gg, gr);
+      const BYTE* from = grid && vy % step == 0 ? lined.data() : plain.data();
+      if (!grid || vy % cell != 0) {
+        std::memcpy(out, from, bytes);
+        continue;
+      }
+      const BYTE *h = hline.data(), *m = hmask.data();
+      for (std::size_t i = 0; i < bytes; ++i) out[i] = BYTE((from[i] & ~m[i]) | (h[i] & m[i]));
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include "paint/ov_FreehandTools.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -12,6 +13,8 @@ bool TZmPencil::AddPoint(int x, int y) {
   if (LastIndex + 1 >= kStrokePoints) return false;
   ++LastIndex;
   Points[std::size_t(LastIndex)] = Point(x, y);
+  // The block of the segment that ends here, and every block after it, need a new box.
+  indexed_ = std::min(indexed_, std::size_t(LastIndex - 1) / kBlockSegments);
   return true;
 }
 
@@ -57,15 +60,57 @@ void TZmPencil::EndLayer() {
          scratch_->Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
-void TZmPencil::StrokePoints(TCanvas& canvas, int reach) {
+void TZmPencil::FindSegments(int reach) {
+  segments_.clear();
+  // The layer grown by the pen's reach: a segment can paint inside the layer only when it
+  // meets this box.
+  const int l = int(std::max<long long>((long long)layer_.Left - reach, INT_MIN));
+  const int t = int(std::max<long long>((long long)layer_.Top - reach, INT_MIN));
+  const int r = int(std::min<long long>((long long)layer_.Right + reach, INT_MAX));
+  const int b = int(std::min<long long>((long long)layer_.Bottom + reach, INT_MAX));
+  const TPoint* p = Points.data();
+  // Segments first..last-1: a segment misses the box when both its ends lie beyond one side.
+  auto scan = [&](std::size_t first, std::size_t last) {
+    const std::size_t count = std::min(last - first, kBlockSegments);
+    BYTE o[kBlockSegments + 1];
+    for (std::size_t i = 0; i <= count; ++i) {
+      const int x = p[first + i].X, y = p[first + i].Y;
+      o[i] = BYTE((x < l) | (x >= r) << 1 | (y < t) << 2 | (y >= b) << 3);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if ((o[i] & o[i + 1]) == 0) segments_.push_back(int(first + i));
+  };
+  // Whole blocks are passed over by their boxes, so a move costs little more at the end of a
+  // long stroke than of a short one.
+  const std::size_t segs = std::size_t(LastIndex), blocks = segs / kBlockSegments;
+  if (blockBoxes_.size() < blocks) blockBoxes_.resize(blocks);
+  for (; indexed_ < blocks; ++indexed_) {
+    const std::size_t first = indexed_ * kBlockSegments;
+    TRect box = Rect(p[first].X, p[first].Y, p[first].X, p[first].Y);
+    for (std::size_t i = first + 1; i <= first + kBlockSegments; ++i) {
+      box.Left = std::min(box.Left, p[i].X);
+      box.Top = std::min(box.Top, p[i].Y);
+      box.Right = std::max(box.Right, p[i].X);
+      box.Bottom = std::max(box.Bottom, p[i].Y);
+    }
+    blockBoxes_[indexed_] = box;  // the corners themselves, right and bottom included
+  }
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const TRect& box = blockBoxes_[k];
+    if (box.Left < r && box.Right >= l && box.Top < b && box.Bottom >= t)
+      scan(k * kBlockSegments, (k + 1) * kBlockSegments);
+  }
+  for (std::size_t first = blocks * kBlockSegments; first < segs; first += kBlockSegments)
+    scan(first, std::min(segs, first + kBlockSegments));
+}
+
+void TZmPencil::StrokePoints(TCanvas& canvas) {
   const int ox = LayerOrigin().X, oy = LayerOrigin().Y;
   HDC dc = canvas.Handle();
   BeginPath(dc);
-  for (int i = 0; i < LastIndex; ++i) {
+  for (const int i : segments_) {
     const TPoint& a = Points[std::size_t(i)];
     const TPoint& b = Points[std::size_t(i) + 1];
-    // A segment that cannot reach the area adds nothing to it.
-    if (AreaEmpty(AreaIntersect(SegmentBox(a, b, reach), layer_))) continue;
     MoveToEx(dc, a.X - ox, a.Y - oy, nullptr);
     LineTo(dc, b.X - ox, b.Y - oy);
   }
@@ -77,6 +122,7 @@ void TZmPencil::OnMouseDown(TShiftState, int x, int y) {
   BeginCall();
   LastIndex = 0;
   Points[0] = Point(x, y);
+  indexed_ = 0;
   Finished = true;
   extra_ = TRect{};
   BeginDrawState();
@@ -100,6 +146,7 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
   const TRect area = RedrawArea(touched);
   if (AreaEmpty(area)) return;
   TCanvas& canvas = BeginLayer(area);
+  FindSegments(reach);
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetColor(Color);
   canvas.Pen().SetWidth(StrokeWidth);
@@ -109,7 +156,7 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
     canvas.MoveTo(x - ox, y - oy);
     canvas.LineTo(x + 1 - ox, y + 1 - oy);
   } else {
-    StrokePoints(canvas, reach);
+    StrokePoints(canvas);
     if (StrokeWidth <= 1) SetPixelV(canvas.Handle(), x - ox, y - oy, Color);
   }
   EndLayer();
@@ -158,6 +205,7 @@ void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
   const TRect area = RedrawArea(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach));
   if (!AreaEmpty(area)) {
     TCanvas& canvas = BeginLayer(area);
+    FindSegments(reach);
     // Rings from the widest inwards; each blend fades what the wider rings left outside it.
     for (int i = 0; i <= SoftRings; ++i) {
       LOGBRUSH lb;
@@ -166,7 +214,7 @@ void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
       lb.lbHatch = 0;
       const int width = (SoftRings - i) * 2 + StrokeWidth;
       canvas.Pen().SetHandle(ExtCreatePen(PenStyle, DWORD(width), lb, 0, nullptr));
-      StrokePoints(canvas, reach);
+      StrokePoints(canvas);
       if (Color == TransColor) {
         BlendLayer(100);
         break;

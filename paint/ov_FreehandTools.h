@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "paint/ov_PaintClass.h"
 
@@ -36,15 +37,22 @@ class TZmPencil : public TZmPaint {
   void BlendLayer(int opacity);
   // Puts the layer into the work bitmap.
   void EndLayer();
-  // Strokes, each as its own figure, the segments of the point list that a pen of this reach
-  // paints inside the layer's area, with the canvas's pen.
-  void StrokePoints(TCanvas& canvas, int reach);
+  // Picks the segments of the point list that a pen of this reach paints inside the layer.
+  void FindSegments(int reach);
+  // Strokes the picked segments, each as its own figure, with the canvas's pen.
+  void StrokePoints(TCanvas& canvas);
 
  private:
   TRect layer_;
   bool onScratch_ = false;
   std::unique_ptr<TBitmap> scratch_;
   std::unique_ptr<TBitmap> snapPart_;  // the snapshot under the scratch, for its blends
+  std::vector<int> segments_;
+  // The stroke's segments in blocks, each with the box of its points, so that a redraw finds
+  // the segments near it without testing them all. Only AddPoint and the press change Points.
+  static constexpr std::size_t kBlockSegments = 64;
+  std::vector<TRect> blockBoxes_;
+  std::size_t indexed_ = 0;  // the leading blocks whose boxes are up to date
   TRect extra_;  // what the last redraw painted beyond the segments (a dot, the end pixel)
 };
 

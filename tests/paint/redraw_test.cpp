@@ -291,8 +291,9 @@ class World : public SprayHost {
   std::int64_t clock_ = 1000;
 };
 
-// Strokes that wander in small steps with a few jumps, now and then beyond the image's edge.
-Script RandomStrokes(std::mt19937& rng, int w, int h, bool curve, int strokes) {
+// Strokes that wander in small steps with a few jumps and repeats, now and then beyond the
+// image's edge.
+Script RandomStrokes(std::mt19937& rng, int w, int h, bool curve, int strokes, int maxMoves = 14) {
   Script s;
   auto coord = [&](int n) { return int(rng() % unsigned(n + 8)) - 4; };
   const TShiftState shifts[] = {0, 0, ssShift, ssAlt, ssShift | ssAlt};
@@ -303,11 +304,14 @@ Script RandomStrokes(std::mt19937& rng, int w, int h, bool curve, int strokes) {
       int x = coord(w), y = coord(h);
       const TShiftState shift = shifts[rng() % 5];
       s.push_back(Step{Step::kDown, x, y, shift});
-      const int moves = int(rng() % 14);
+      const int moves = int(rng() % unsigned(maxMoves));
       for (int i = 0; i < moves; ++i) {
-        if (rng() % 8 == 0) {
+        const unsigned pick = rng() % 8;
+        if (pick == 0) {
           x = coord(w);
           y = coord(h);
+        } else if (pick == 1) {
+          // The pointer reports the same position again (a dot when it is the press point).
         } else {
           x += int(rng() % 7) - 3;
           y += int(rng() % 7) - 3;
@@ -359,6 +363,20 @@ std::vector<ToolSpec> AllDrawingTools() {
 
 class RedrawTest : public ::testing::Test {
  protected:
+  // Runs the script in both worlds and compares every state they pass through.
+  static void RunBoth(World& fast, World& full, const Script& script) {
+    fast.Run(script);
+    full.Run(script);
+    ASSERT_EQ(fast.states.size(), full.states.size());
+    for (std::size_t i = 0; i < fast.states.size(); ++i) {
+      const World::State &a = fast.states[i], &b = full.states[i];
+      ASSERT_TRUE(a == b) << "after step " << i << " (" << fast.labels[i] << "): view "
+                          << (a.view == b.view) << " work " << (a.work == b.work) << " image "
+                          << (a.image == b.image);
+    }
+    EXPECT_EQ(fast.uncovered, 0);
+  }
+
   void SetUp() override {
     SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, true);
   }
@@ -393,22 +411,36 @@ TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
       const Script script = RandomStrokes(rng, st.w, st.h, spec.curve, 4);
       World fast(spec, st.w, st.h, st.zoom, st.image, st.view, false, seed);
       World full(spec, st.w, st.h, st.zoom, st.image, st.view, true, seed);
-      fast.Run(script);
-      full.Run(script);
       ++seed;
-      ASSERT_EQ(fast.states.size(), full.states.size());
-      for (std::size_t i = 0; i < fast.states.size(); ++i) {
-        const World::State &a = fast.states[i], &b = full.states[i];
-        ASSERT_TRUE(a == b) << "after step " << i << " (" << fast.labels[i] << "): view "
-                            << (a.view == b.view) << " work " << (a.work == b.work) << " image "
-                            << (a.image == b.image);
-      }
-      EXPECT_EQ(fast.uncovered, 0);
+      RunBoth(fast, full, script);
       partial += fast.partial;
     }
   }
   // Most moves redo only a part of the view.
   EXPECT_GT(partial, 500) << partial;
+}
+
+// Strokes of hundreds of points, which cross themselves: the segments a move redraws are found
+// block by block.
+TEST_F(RedrawTest, LongStrokesGiveTheFullRedrawsPixels) {
+  const TColor red = RGB(200, 30, 30);
+  const int geo = int(PS_GEOMETRIC), solid = int(BS_SOLID);
+  const ToolSpec tools[] = {
+      Spec<TZmPencil>("pencil 1", 60, red, 1, geo, solid),
+      Spec<TZmPencil>("pencil 3", 100, red, 3, geo, solid),
+      Spec<TZmEraser>("eraser 2", 100, paint_test::kTrans, 2, geo, 0),
+      Spec<TZmBrush>("brush 5+3", 50, red, 5 * 65536 + 3, geo, solid),
+  };
+  std::uint32_t seed = 1000;
+  for (const ToolSpec& spec : tools) {
+    SCOPED_TRACE(spec.name);
+    std::mt19937 rng(seed);
+    const Script script = RandomStrokes(rng, 40, 36, false, 2, 400);
+    World fast(spec, 40, 36, 4, pf24bit, pf24bit, false, seed);
+    World full(spec, 40, 36, 4, pf24bit, pf24bit, true, seed);
+    ++seed;
+    RunBoth(fast, full, script);
+  }
 }
 
 }  // namespace
