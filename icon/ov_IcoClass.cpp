@@ -224,17 +224,23 @@ bool TZmIcon::DuplicateImage(int Index) {
   if (!Filled(Index)) return false;
   const TIconImageRec& src = FIR->Images[Index];
   if (!AddImage(int(src.Width), int(src.Height), WORD(src.BitCount))) return false;
-  const int n = int(FImageCount) - 1;
+  try {
+    CopyInto(Index, int(FImageCount) - 1);
+    return true;
+  } catch (const std::bad_alloc&) {
+    RemoveLast();
+    return false;
+  }
+}
+
+// Throws std::bad_alloc, which the caller turns into its result.
+void TZmIcon::CopyInto(int Index, int n) {
+  const TIconImageRec& src = FIR->Images[Index];
   TIconImageRec& dst = FIR->Images[n];
   // The copy keeps the colour table too, so that it shows the same colours.
   const std::size_t infoBytes = sizeof(BITMAPINFOHEADER) + ColorTableBytes(*src.Header);
   if (infoBytes > kBitmapInfoBytes) {
-    std::unique_ptr<BYTE[]> info(new (std::nothrow) BYTE[infoBytes]);
-    if (!info) {
-      RemoveLast();
-      return false;
-    }
-    dst.Data = std::move(info);
+    dst.Data.reset(new BYTE[infoBytes]);
     dst.Header = reinterpret_cast<BITMAPINFOHEADER*>(dst.Data.get());
   }
   std::memcpy(dst.Data.get(), src.Header, infoBytes);
@@ -245,7 +251,6 @@ bool TZmIcon::DuplicateImage(int Index) {
   std::memcpy(dst.XorPixels, FXorBits[Index], FXorSize[n]);
   std::memcpy(dst.AndMask, FAndBits[Index], FAndSize[n]);
   FHotSpot[n] = FHotSpot[Index];
-  return true;
 }
 
 bool TZmIcon::ExchangeImages(int A, int B) {

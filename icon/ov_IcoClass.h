@@ -1,5 +1,6 @@
 // The icon or cursor document: up to 32 images, each kept as its stored record and as live
-// bitmap sections that callers draw on and the writer saves from.
+// bitmap sections that callers draw on and the writer saves from. Running out of memory is a
+// false or null result that leaves the document as it was.
 #pragma once
 
 #include <array>
@@ -85,6 +86,7 @@ class TZmIcon {
   void SwapImages(int A, int B);
   void RemoveLast();
   bool ConvertInto(int Index, int N, int Width, int Height, WORD BitCount);
+  void CopyInto(int Index, int N);
   template <class Sink>
   bool WriteDocument(Sink& Out) const;
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "PixelRuns.h"
 #include "platform/gdi/Graphics.h"
@@ -146,10 +147,18 @@ void TBitmap::SetHandle(HBITMAP dib) {
 
 void TBitmap::Assign(const TBitmap& src) {
   if (&src == this) return;
+  HBITMAP copy;
+  if (src.dib_) {
+    try {
+      copy = std::make_shared<DibSection>(*src.dib_);
+    } catch (const std::bad_alloc&) {
+      return;  // no memory for the copy: the bitmap stays as it was
+    }
+  }
   format_ = src.format_;
   emptyWidth_ = src.emptyWidth_;
   emptyHeight_ = src.emptyHeight_;
-  Replace(src.dib_ ? std::make_shared<DibSection>(*src.dib_) : nullptr);
+  Replace(std::move(copy));
 }
 
 void TBitmap::Replace(HBITMAP dib) { dib_ = std::move(dib); }

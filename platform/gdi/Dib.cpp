@@ -1,6 +1,7 @@
 #include "Dib.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/gdi/Graphics.h"
 
@@ -80,14 +81,18 @@ TColor DibSection::Fit(TColor c) const {
 HBITMAP NewDibSection(int width, int height, int bitCount) {
   if (width < 1 || height < 1 || width > kMaxDibSide || height > kMaxDibSide) return nullptr;
   if (!SupportedDibDepth(bitCount)) return nullptr;
-  auto dib = std::make_shared<DibSection>();
-  dib->width = width;
-  dib->height = height;
-  dib->bitCount = bitCount;
-  dib->stride = DibStride(width, bitCount);
-  dib->colors = DefaultColorTable(bitCount);
-  dib->bits.assign(std::size_t(dib->stride) * std::size_t(height), 0);
-  return dib;
+  try {
+    auto dib = std::make_shared<DibSection>();
+    dib->width = width;
+    dib->height = height;
+    dib->bitCount = bitCount;
+    dib->stride = DibStride(width, bitCount);
+    dib->colors = DefaultColorTable(bitCount);
+    dib->bits.assign(std::size_t(dib->stride) * std::size_t(height), 0);
+    return dib;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits) {
@@ -95,28 +100,33 @@ HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits) {
   if (!bitmapInfo || usage != DIB_RGB_COLORS) return nullptr;
   BITMAPINFOHEADER h;
   std::memcpy(&h, bitmapInfo, sizeof h);
-  if (h.biSize < 40 || h.biSize > 124) return nullptr;
+  if (h.biSize < kInfoHeaderBytes || h.biSize > sizeof(BITMAPV5HEADER)) return nullptr;
   const int bitCount = int(h.biPlanes) * int(h.biBitCount);
   if (h.biPlanes != 1) return nullptr;
   const BYTE* after = static_cast<const BYTE*>(bitmapInfo) + h.biSize;
   if (h.biCompression == BI_BITFIELDS) {
     DWORD masks[3];
     // A 40-byte header keeps its three masks behind it; larger headers hold them inside.
-    std::memcpy(masks, h.biSize == 40 ? after : static_cast<const BYTE*>(bitmapInfo) + 40,
+    const bool behind = h.biSize == kInfoHeaderBytes;
+    std::memcpy(masks, behind ? after : static_cast<const BYTE*>(bitmapInfo) + kInfoHeaderBytes,
                 sizeof masks);
     if (!PlainMasks(bitCount, masks[0], masks[1], masks[2])) return nullptr;
-    if (h.biSize == 40) after += sizeof masks;
+    if (behind) after += sizeof masks;
   } else if (h.biCompression != BI_RGB) {
     return nullptr;
   }
   HBITMAP dib = NewDibSection(h.biWidth, h.biHeight, bitCount);
   if (!dib) return nullptr;
   if (bitCount <= 8) {
-    const int maxCount = 1 << bitCount;
+    const int maxCount = FullColorCount(bitCount);
     int count = h.biClrUsed ? int(h.biClrUsed & 0xFFFF) : maxCount;
     if (count > maxCount) count = maxCount;
-    dib->colors.assign(std::size_t(count), RGBQUAD{0, 0, 0, 0});
-    std::memcpy(dib->colors.data(), after, std::size_t(count) * sizeof(RGBQUAD));
+    const auto* table = reinterpret_cast<const RGBQUAD*>(after);
+    try {
+      dib->colors.assign(table, table + count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
   if (bits) *bits = dib->bits.data();
   return dib;

@@ -102,6 +102,9 @@ inline void DibSection::PutTrueColor(BYTE* row, int x, TColor c) {
 
 using HBITMAP = std::shared_ptr<DibSection>;
 
+// Running out of memory is reported by results, as everywhere in the core: a section that cannot
+// be allocated is null, and the routines that would have used it leave what they change as it was.
+
 // Largest side a section may have; larger requests fail.
 constexpr int kMaxDibSide = 32768;
 

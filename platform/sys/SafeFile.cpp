@@ -109,7 +109,12 @@ bool TSafeFile::Open(const std::string& target) {
     return false;
   }
   buffer_.clear();
-  buffer_.reserve(kBufferBytes);
+  try {
+    buffer_.reserve(kBufferBytes);
+  } catch (const std::bad_alloc&) {
+    Discard();
+    return false;
+  }
   return true;
 }
 
