@@ -105,7 +105,7 @@ const BYTE* PixelDataStart(const BITMAPINFOHEADER* Header);
 
 // A new zero-filled block of a 40-byte header and room for 256 colour entries, with the default
 // colour table of BitCount. Height is stored unchanged (twice the image height for a colour part).
-std::unique_ptr<BYTE[]> NewBitmapInfo(int Width, int Height, WORD BitCount);
+[[nodiscard]] std::unique_ptr<BYTE[]> NewBitmapInfo(int Width, int Height, WORD BitCount);
 constexpr std::size_t kBitmapInfoBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
 
 // Sets (Value) or clears the mask bit of pixel (X, Y), Y counted from the top.
@@ -161,4 +161,4 @@ TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size,
 [[nodiscard]] bool PrepareImageBlock(TIconImageRec& Rec);
 
 // Reads a whole icon or cursor file into a new record, or null after showing why.
-std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);
+[[nodiscard]] std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);

@@ -47,12 +47,13 @@ class TZmIcon {
   bool ExchangeImages(int A, int B);
   bool ChangeImageFormat(int Index, int Width, int Height, WORD BitCount);
   // Null for an empty slot or when memory runs out.
-  std::unique_ptr<TImagePalette> ImagePalette(int Index) const;
-  bool LoadFromFile(const std::string& FileName);
+  [[nodiscard]] std::unique_ptr<TImagePalette> ImagePalette(int Index) const;
+  [[nodiscard]] bool LoadFromFile(const std::string& FileName);
   // The same for a file image held in memory; FileName is the caption of the reader's messages.
-  bool LoadFromMemory(const BYTE* Data, std::size_t Size, const std::string& FileName);
+  [[nodiscard]] bool LoadFromMemory(const BYTE* Data, std::size_t Size,
+                                    const std::string& FileName);
   // Replaces the file only once the whole document is written.
-  bool SaveToFile(const std::string& FileName);
+  [[nodiscard]] bool SaveToFile(const std::string& FileName);
   // The bytes SaveToFile writes; false, with Out empty, for a document without images or when
   // memory runs out.
   [[nodiscard]] bool SaveToMemory(std::vector<BYTE>& Out) const;

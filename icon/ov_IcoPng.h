@@ -11,5 +11,5 @@ bool IsPngBlock(const BYTE* Data, std::size_t Size);
 // A block of a 40-byte header (height doubled, 32 bits, BI_RGB), the pixels with alpha in the
 // fourth byte and the mask, set where alpha is 0. Null when the PNG cannot be decoded or a side is
 // outside 1..MaxSide.
-std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int MaxSide,
-                                       DWORD& BlockSize);
+[[nodiscard]] std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size,
+                                                     int MaxSide, DWORD& BlockSize);

@@ -112,8 +112,8 @@ constexpr int kMaxDibSide = 32768;
 // followed by its colour table. A negative height, an unknown depth or compression, or a side
 // over kMaxDibSide gives null. BI_BITFIELDS is taken for the standard 5-5-5, 8-8-8 and 8-8-8-8
 // masks only. bits, when given, receives the first byte of the pixels.
-HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits);
+[[nodiscard]] HBITMAP CreateDIBSection(const void* bitmapInfo, UINT usage, BYTE** bits);
 
 // A zero-filled section of the given size and depth, with a colour table of the depth's
 // default colours (black and white for 1 bit; see TBitmap for 4 and 8 bits).
-HBITMAP NewDibSection(int width, int height, int bitCount);
+[[nodiscard]] HBITMAP NewDibSection(int width, int height, int bitCount);

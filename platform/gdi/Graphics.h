@@ -137,10 +137,11 @@ class TBitmap {
   TCanvas& Canvas() { return *canvas_; }
 
   // Whole-file BMP export and import. SaveToFile writes a 24-bit BMP whatever the depth.
-  bool SaveToFile(const std::string& path) const;
+  [[nodiscard]] bool SaveToFile(const std::string& path) const;
   // Reads a BMP file; on failure the bitmap is unchanged and *error says why.
-  bool LoadFromFile(const std::string& path, std::string* error = nullptr);
-  bool LoadFromMemory(const BYTE* data, std::size_t size, std::string* error = nullptr);
+  [[nodiscard]] bool LoadFromFile(const std::string& path, std::string* error = nullptr);
+  [[nodiscard]] bool LoadFromMemory(const BYTE* data, std::size_t size,
+                                    std::string* error = nullptr);
 
  private:
   void Replace(HBITMAP dib);
