@@ -204,6 +204,7 @@ std::vector<DiskRow> DiskRows(int penWidth) {
 namespace {
 
 // Midpoint trace of the ellipse in the box (0, 0)-(w-1, h-1), four quadrants at a time.
+// Alois Zingl's plotEllipseRect, "A Rasterizing Algorithm for Drawing Curves" (2012).
 template <class Plot>
 void TraceEllipse(long long w, long long h, Plot&& plot) {
   long long a = w - 1, b = h - 1, b1 = b & 1;
