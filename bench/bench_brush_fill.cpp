@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/gdi/Graphics.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_FreehandTools.h"
+#include "platform/gdi/Graphics.h"
 
 namespace {
 

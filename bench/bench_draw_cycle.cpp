@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/Graphics.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_FreehandTools.h"
 #include "paint/ov_PaintClass.h"
+#include "platform/gdi/Graphics.h"
 
 namespace {
 

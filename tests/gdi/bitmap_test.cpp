@@ -60,9 +60,8 @@ TEST(BitmapSize, TooLargeLeavesTheBitmapAsItWas) {
 TEST(BitmapRows, BottomUpAndFourByteAligned) {
   struct Case {
     int width, bits, stride;
-  } const cases[] = {{1, 24, 4}, {2, 24, 8}, {3, 24, 12}, {4, 24, 12}, {5, 24, 16},
-                     {1, 1, 4},  {33, 1, 8}, {9, 4, 8},   {5, 8, 8},   {3, 16, 8},
-                     {3, 32, 12}};
+  } const cases[] = {{1, 24, 4}, {2, 24, 8}, {3, 24, 12}, {4, 24, 12}, {5, 24, 16}, {1, 1, 4},
+                     {33, 1, 8}, {9, 4, 8},  {5, 8, 8},   {3, 16, 8},  {3, 32, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " px at " + std::to_string(c.bits) + " bits");
     auto b = Make(c.width, 3, PixelFormatOfBits(c.bits));
@@ -255,8 +254,8 @@ TEST(BitmapPixels, WritesStoreWhatTheDepthHolds) {
     TPixelFormat pf;
     TColor in, out;
   } const cases[] = {
-      {pf1bit, RGB(140, 140, 140), clWhite},  {pf1bit, RGB(120, 120, 120), clBlack},
-      {pf4bit, RGB(0, 0, 140), RGB(0, 0, 132)}, {pf8bit, RGB(250, 0, 3), RGB(255, 0, 0)},
+      {pf1bit, RGB(140, 140, 140), clWhite},     {pf1bit, RGB(120, 120, 120), clBlack},
+      {pf4bit, RGB(0, 0, 140), RGB(0, 0, 132)},  {pf8bit, RGB(250, 0, 3), RGB(255, 0, 0)},
       {pf16bit, RGB(7, 8, 255), RGB(0, 8, 255)}, {pf24bit, RGB(7, 8, 9), RGB(7, 8, 9)},
       {pf32bit, RGB(7, 8, 9), RGB(7, 8, 9)},
   };

@@ -22,9 +22,8 @@ std::unique_ptr<TBitmap> Make(int w, int h, TPixelFormat pf = pf24bit, TColor fi
 }
 
 // A bitmap from rows of letters; each letter names a colour in `colours`.
-std::unique_ptr<TBitmap> FromRows(const std::vector<std::string>& rows,
-                                  const std::string& letters, const std::vector<TColor>& colours,
-                                  TPixelFormat pf = pf24bit) {
+std::unique_ptr<TBitmap> FromRows(const std::vector<std::string>& rows, const std::string& letters,
+                                  const std::vector<TColor>& colours, TPixelFormat pf = pf24bit) {
   auto b = Make(int(rows[0].size()), int(rows.size()), pf);
   for (int y = 0; y < b->Height(); ++y)
     for (int x = 0; x < b->Width(); ++x)
@@ -114,7 +113,7 @@ TEST(BlitMask, AndMaskThenXorColourPart) {
   const std::vector<TColor> maskColours = {clBlack, clWhite};
   auto andBmp = FromRows(mask, "01", maskColours, pf1bit);
   auto xorBmp = FromRows({"0A", "B0"}, "0AB", {clBlack, A, B}, pf4bit);
-  xorBmp->Canvas().SetPixels(0, 0, clBlack);  // transparent pixel: colour part black
+  xorBmp->Canvas().SetPixels(0, 0, clBlack);             // transparent pixel: colour part black
   xorBmp->Canvas().SetPixels(1, 1, RGB(255, 255, 255));  // mask 1 and colour white: inverts
 
   auto view = Make(2, 2, pf24bit, kTrans);
@@ -135,10 +134,14 @@ TEST(BlitMask, OneBitTargetFromTrueColour) {
     DWORD rop;
     TColor before, src, after;
   } const cases[] = {
-      {SRCCOPY, clBlack, clWhite, clWhite},   {SRCCOPY, clWhite, clBlack, clBlack},
-      {SRCAND, clWhite, clWhite, clWhite},    {SRCAND, clWhite, clBlack, clBlack},
-      {SRCAND, clBlack, clWhite, clBlack},    {SRCINVERT, clWhite, clWhite, clBlack},
-      {SRCINVERT, clBlack, clWhite, clWhite}, {SRCPAINT, clBlack, clWhite, clWhite},
+      {SRCCOPY, clBlack, clWhite, clWhite},
+      {SRCCOPY, clWhite, clBlack, clBlack},
+      {SRCAND, clWhite, clWhite, clWhite},
+      {SRCAND, clWhite, clBlack, clBlack},
+      {SRCAND, clBlack, clWhite, clBlack},
+      {SRCINVERT, clWhite, clWhite, clBlack},
+      {SRCINVERT, clBlack, clWhite, clWhite},
+      {SRCPAINT, clBlack, clWhite, clWhite},
       {SRCAND, clWhite, RGB(200, 200, 200), clWhite},
   };
   for (const Case& c : cases) {
@@ -154,8 +157,8 @@ TEST(BlitRop, CombinesColourValuesBitwise) {
   struct Case {
     DWORD rop;
     TColor out;
-  } const cases[] = {{SRCCOPY, B},         {SRCAND, A & B},    {SRCINVERT, A ^ B},
-                     {SRCPAINT, A | B},    {BLACKNESS, clBlack}, {WHITENESS, clWhite}};
+  } const cases[] = {{SRCCOPY, B},      {SRCAND, A & B},      {SRCINVERT, A ^ B},
+                     {SRCPAINT, A | B}, {BLACKNESS, clBlack}, {WHITENESS, clWhite}};
   for (const Case& c : cases) {
     auto dst = Make(1, 1, pf24bit, A);
     auto src = Make(1, 1, pf24bit, B);
@@ -200,8 +203,7 @@ TEST(BlitStretch, EnlargeByThreeMakesBlocks) {
     auto src = FromRows({"AB", "CD"}, kLetters, colours, pf);
     auto dst = Make(7, 7, pf);
     dst->Canvas().CopyRect(Rect(0, 0, 6, 6), src->Canvas(), Rect(0, 0, 2, 2));
-    const Rows want = {"AAABBB.", "AAABBB.", "AAABBB.", "CCCDDD.",
-                       "CCCDDD.", "CCCDDD.", "......."};
+    const Rows want = {"AAABBB.", "AAABBB.", "AAABBB.", "CCCDDD.", "CCCDDD.", "CCCDDD.", "......."};
     EXPECT_EQ(ToRows(*dst, kLetters, colours), want);
   }
 }
@@ -291,12 +293,12 @@ TEST(BlitClip, NothingIsWrittenOutsideEitherBitmap) {
       {0, 0, 3, 3, -1000, 0, 3, 3, {"...", "...", "..."}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " from " +
-                 std::to_string(c.sx) + "," + std::to_string(c.sy));
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " from " + std::to_string(c.sx) +
+                 "," + std::to_string(c.sy));
     auto src = FromRows({"ABCD", "ABCD", "ABCD"}, kLetters, kColours);
     auto dst = Make(3, 3);
-    StretchBlt(dst->Canvas().Handle(), c.x, c.y, c.w, c.h, src->Canvas().Handle(), c.sx, c.sy,
-               c.sw, c.sh, SRCCOPY);
+    StretchBlt(dst->Canvas().Handle(), c.x, c.y, c.w, c.h, src->Canvas().Handle(), c.sx, c.sy, c.sw,
+               c.sh, SRCCOPY);
     EXPECT_EQ(ToRows(*dst, kLetters, kColours), c.want);
   }
 }
@@ -305,7 +307,7 @@ TEST(BlitClip, ZeroOrNegativeSizesDrawNothing) {
   auto src = Make(2, 2, pf24bit, A);
   struct Case {
     int w, h, sw, sh;
-  } const cases[] = {{0, 2, 2, 2}, {2, 0, 2, 2}, {-2, 2, 2, 2},
+  } const cases[] = {{0, 2, 2, 2}, {2, 0, 2, 2},  {-2, 2, 2, 2},
                      {2, 2, 0, 2}, {2, 2, 2, -2}, {-1, -1, -1, -1}};
   for (const Case& c : cases) {
     auto dst = Make(2, 2);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -144,7 +144,10 @@ TEST(BmpFileLoad, KnownFilesDecodeToTheirPixels) {
     int w, h, bits;
     std::vector<Pixel> pixels;
   } const cases[] = {
-      {"rgb24.bmp", 127, 64, 24,
+      {"rgb24.bmp",
+       127,
+       64,
+       24,
        {{0, 0, RGB(255, 0, 0)}, {20, 10, RGB(215, 165, 165)}, {100, 50, RGB(109, 109, 113)}}},
       {"rgb16.bmp", 127, 64, 16, {{0, 0, RGB(255, 0, 0)}, {100, 50, RGB(107, 107, 115)}}},
       {"rgb16-565.bmp", 127, 64, 24, {{20, 10, RGB(214, 166, 165)}, {100, 50, RGB(107, 109, 115)}}},
@@ -166,7 +169,8 @@ TEST(BmpFileLoad, KnownFilesDecodeToTheirPixels) {
     EXPECT_EQ(b.Height(), c.h);
     EXPECT_EQ(b.Handle()->bitCount, c.bits);
     EXPECT_EQ(b.PixelFormat(), PixelFormatOfBits(c.bits));
-    for (const Pixel& p : c.pixels) EXPECT_EQ(b.Canvas().Pixels(p.x, p.y), p.c) << p.x << "," << p.y;
+    for (const Pixel& p : c.pixels)
+      EXPECT_EQ(b.Canvas().Pixels(p.x, p.y), p.c) << p.x << "," << p.y;
   }
 }
 
@@ -178,9 +182,9 @@ TEST(BmpFileLoad, AlphaOfThirtyTwoBitsIsTheFourthByte) {
 }
 
 TEST(BmpFileLoad, TopDownAndBottomUpGiveThePicture) {
-  for (const char* name : {"Info_1_Bit", "Info_4_Bit", "Info_8_Bit", "Info_R8_G8_B8",
-                           "Info_A8_R8_G8_B8", "Info_X1_R5_G5_B5", "V3_R5_G6_B5",
-                           "V3_A4_R4_G4_B4", "V3_X8_R8_G8_B8"}) {
+  for (const char* name :
+       {"Info_1_Bit", "Info_4_Bit", "Info_8_Bit", "Info_R8_G8_B8", "Info_A8_R8_G8_B8",
+        "Info_X1_R5_G5_B5", "V3_R5_G6_B5", "V3_A4_R4_G4_B4", "V3_X8_R8_G8_B8"}) {
     SCOPED_TRACE(name);
     TBitmap up, down;
     ASSERT_TRUE(up.LoadFromFile(kBmpDir + name + ".bmp"));

@@ -5,8 +5,8 @@
 #include <functional>
 #include <queue>
 
-#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
+#include "platform/gdi/Graphics.h"
 
 using namespace draw_test;
 

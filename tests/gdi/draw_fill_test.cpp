@@ -1,8 +1,8 @@
 // Flood fill of the canvas (ExtFloodFill with FLOODFILLSURFACE, and the border form).
 #include <gtest/gtest.h>
 
-#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
+#include "platform/gdi/Graphics.h"
 
 using namespace draw_test;
 

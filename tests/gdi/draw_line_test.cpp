@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "platform/gdi/Graphics.h"
 #include "draw_support.h"
+#include "platform/gdi/Graphics.h"
 
 using namespace draw_test;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Graphics.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_PaintClass.h"
+#include "platform/gdi/Graphics.h"
 
 // Readable points and rectangles in failure messages.
 inline void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
