@@ -9,6 +9,14 @@ jobs=$(nproc)
 
 bash scripts/setup.sh
 
+echo "== format"
+# Every C++ file of the tree must be as clang-format writes it.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h'
+else
+  find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+fi | xargs -0 clang-format --dry-run -Werror
+
 echo "== release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
