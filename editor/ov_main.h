@@ -17,6 +17,7 @@
 
 class QAction;
 class QButtonGroup;
+class QDialog;
 class QColorDialog;
 class QFileDialog;
 class QFrame;
@@ -322,6 +323,12 @@ class TfrmMain : public QMainWindow {
   void ListBox1MeasureItem(int Index, int& Height) const;
   void ListBox1DrawItem(QPainter& Painter, int Index, const QRect& Rect, bool Selected);
   void UpdateImageCount();
+  // Shows a command's modal dialog and returns its result; tests answer it here.
+  std::function<int(QDialog&)> RunModal;
+  // The selection tools draw here; a hand-over moves a selection that is not empty into FSelBmp.
+  std::unique_ptr<TBitmap> FNewSelBmp;
+  // The one start of a floating selection in FSelBmp; false, starting none, when it is empty.
+  bool StartSelection(int Left, int Top);
 
   // ---- file commands, colours (file) -------------------------------------------------------
   void LoadRecentFiles();
@@ -453,6 +460,17 @@ class TfrmMain : public QMainWindow {
   void CreateRightPanels();
   void ConnectHandlers();
   void CreateEditControls();
+  bool CanEditImage() const;
+  void CopySelection();
+  void ClearUnderSelection();
+  bool SelectionForEffect();
+  void ApplyEffect(void (*Effect)(TBitmap&));
+  void DiscardHistories();
+  void RepaintImageViews();
+  void RefillImageList();
+  bool StartImageCommand();
+  void FinishImageCommand();
+  void AppendImageEntry();
   void CreateFileControls();
   void CreateExtrasControls();
 

@@ -419,7 +419,7 @@ void TfrmMain::PaintBox1MouseDown(Qt::MouseButton Button, TShiftState Shift, int
       FLassoActive = true;
       tool->Finished = false;
       if (auto* lasso = dynamic_cast<TZmSelectAdv*>(tool))
-        lasso->SetValue(0, 0, 0, FSelBmp.get(), 129138, 0);
+        lasso->SetValue(0, 0, 0, FNewSelBmp.get(), 129138, 0);
     }
     tool->OnMouseDown(Shift, x, y);
   } else {
@@ -470,14 +470,17 @@ void TfrmMain::PaintBox1MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TfrmMain::HandOverSelection(TZmPaint& Tool, bool Lasso) {
-  FSelLeft = Tool.ResultLeft;
-  FSelTop = Tool.ResultTop;
   if (Lasso) FLassoActive = false;
-  FHasSelection = true;
+  // A selection without pixels (a lasso on one line) leaves the one floating before.
+  if (FNewSelBmp->Empty()) {
+    PaintBox1->Repaint();
+    return;
+  }
+  FSelBmp->Assign(*FNewSelBmp);
   tbtnCopy->setEnabled(true);
   tbtnCut->setEnabled(true);
   tbtnClear->setEnabled(true);
-  ClickButton(btnMoveScale);
+  StartSelection(Tool.ResultLeft, Tool.ResultTop);
 }
 
 void TfrmMain::PaintBox1MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y) {
@@ -769,10 +772,10 @@ void TfrmMain::CreateTool(int N) {
       make((TZmMoveScale*)nullptr)->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), 9, 0);
       break;
     case 116:
-      make((TZmSelectBas*)nullptr)->SetValue(0, 0, 0, FSelBmp.get(), 0, 0);
+      make((TZmSelectBas*)nullptr)->SetValue(0, 0, 0, FNewSelBmp.get(), 0, 0);
       break;
     case 117:
-      make((TZmSelectAdv*)nullptr)->SetValue(0, 0, 0, FSelBmp.get(), 0, 0);
+      make((TZmSelectAdv*)nullptr)->SetValue(0, 0, 0, FNewSelBmp.get(), 0, 0);
       break;
     default:
       break;
