@@ -7,23 +7,26 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSpinBox>
 
+#include "platform/ui/Registry.h"
 #include "platform/ui/UiApp.h"
 
 namespace {
 
-// The editor's settings key. A value that is not an integer counts as missing.
+// The editor's settings key; a value that is not an integer counts as missing.
 bool ReadSetting(const char* name, int& value) {
-  bool ok = false;
-  const int v = QSettings("Zembra", "Orvandi").value(name).toInt(&ok);
-  if (ok) value = v;
-  return ok;
+  ui::TRegistry reg;
+  reg.OpenKey(QString::fromLatin1(ui::kSettingsKey), true);
+  const std::optional<int> v = reg.ReadInteger(QString::fromLatin1(name));
+  if (v) value = *v;
+  return v.has_value();
 }
 
 void WriteSetting(const char* name, int value) {
-  QSettings("Zembra", "Orvandi").setValue(name, value);
+  ui::TRegistry reg;
+  reg.OpenKey(QString::fromLatin1(ui::kSettingsKey), true);
+  reg.WriteInteger(QString::fromLatin1(name), value);
 }
 
 QRadioButton* Radio(const char* text, QWidget* parent, int x, int y, int w) {
