@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "editor/ov_AddImage.h"
+#include "editor/ov_PasteBmp.h"
 #include "editor/ov_main.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_SelectTools.h"
@@ -164,7 +165,15 @@ void TfrmMain::tbtnPasteClick() {
     ui::ImageToBitmap(image, picture, TransColor);
     const int w = FWorkBmp->Width(), h = FWorkBmp->Height();
     if (picture.Width() > w + 8 || picture.Height() > h + 8) {
-      return;  // TEMP-PASTE
+      TPasteTarget target;
+      target.Bounds = geometry();
+      target.ImageWidth = w;
+      target.ImageHeight = h;
+      target.SelBmp = FSelBmp.get();
+      TfrmPaste dialog(target, this);
+      dialog.AssignPicture(picture);
+      dialog.setWindowTitle(QStringLiteral("在剪切板选择图片的一部份"));
+      if (RunModal(dialog) != IDOK) return;
     } else {
       FSelBmp->Assign(picture);
     }

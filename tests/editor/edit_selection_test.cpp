@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 
 #include "edit_window.h"
+#include "editor/ov_PasteBmp.h"
 #include "platform/ui/Clipboard.h"
 
 namespace {
@@ -70,6 +72,26 @@ TEST_F(PasteAndSelectAll, SmallPicturesFloatCentredLargeOnesAskForARegion) {
     EXPECT_EQ(w->FTool, 115);
   }
   EXPECT_FALSE(EditButtons(*w));  // Paste leaves them as they were
+}
+
+TEST_F(PasteAndSelectAll, TheChosenRegionFloatsCentred) {
+  Open();
+  PutPicture(41, 20, QColor(0, 0, 200));
+  answer = [](QDialog& d) {
+    auto& paste = dynamic_cast<TfrmPaste&>(d);
+    paste.btnSelectAllClick();
+    paste.CheckBox1->setChecked(false);  // cut to the image: 32 x 20
+    paste.btnOkClick();
+    return paste.result();
+  };
+  w->tbtnPasteClick();
+  ASSERT_TRUE(w->FHasSelection);
+  EXPECT_EQ(w->FSelBmp->Width(), 32);
+  EXPECT_EQ(w->FSelBmp->Height(), 20);
+  EXPECT_EQ(w->FSelBmp->Canvas().Pixels(31, 19), RGB(0, 0, 200));
+  EXPECT_EQ(w->FSelLeft, 0);
+  EXPECT_EQ(w->FSelTop, 6);
+  EXPECT_EQ(w->FTool, 115);
 }
 
 TEST_F(PasteAndSelectAll, PasteMergesAFloatingSelectionInOneUndoStep) {
@@ -234,8 +256,13 @@ TEST_F(EmptySelections, MakeNoneAndLeaveTheFloatingOne) {
       {"empty region",
        [](EmptySelections& t) {
          PutPicture(1, 1000);
-         t.answer = [](QDialog&) { return 1; };  // OK, the region comes back empty
-         t.w->FSelBmp->SetSize(0, 0);
+         t.answer = [](QDialog& d) {  // stretched into 32 x 32 it has no width
+           auto& paste = dynamic_cast<TfrmPaste&>(d);
+           paste.btnSelectAllClick();
+           paste.CheckBox1->setChecked(true);
+           paste.btnOkClick();
+           return paste.result();
+         };
          t.w->tbtnPasteClick();
        },
        false},
