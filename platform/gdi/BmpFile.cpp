@@ -111,17 +111,25 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
   return true;
 }
 
+bool IsRle(const Header& h) { return h.compression == BI_RLE4 || h.compression == BI_RLE8; }
+
 bool CheckHeader(const Header& h, std::string* error) {
-  if (h.compression == BI_RLE4 || h.compression == BI_RLE8 || h.compression == kRle24)
-    return Fail(error, "run-length compressed bitmaps are not supported");
-  if (h.compression != BI_RGB && h.compression != BI_BITFIELDS && h.compression != kAlphaBitfields)
+  if (h.compression == kRle24)
+    return Fail(error, "24-bit run-length compressed bitmaps are not supported");
+  if (h.compression != BI_RGB && h.compression != BI_BITFIELDS &&
+      h.compression != kAlphaBitfields && !IsRle(h))
     return Fail(error, "unsupported compression " + std::to_string(h.compression));
   const int b = h.bitCount;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
     return Fail(error, "unsupported bit depth " + std::to_string(b));
-  if (h.compression != BI_RGB && b != 16 && b != 24 && b != 32)
+  if (h.compression == BI_RLE8 && b != 8)
+    return Fail(error, "RLE8 compression needs 8 bits per pixel, not " + std::to_string(b));
+  if (h.compression == BI_RLE4 && b != 4)
+    return Fail(error, "RLE4 compression needs 4 bits per pixel, not " + std::to_string(b));
+  const bool fields = h.compression == BI_BITFIELDS || h.compression == kAlphaBitfields;
+  if (fields && b != 16 && b != 24 && b != 32)
     return Fail(error, "bit fields need 16, 24 or 32 bits per pixel");
-  if (h.compression != BI_RGB && !h.masks[0] && !h.masks[1] && !h.masks[2])
+  if (fields && !h.masks[0] && !h.masks[1] && !h.masks[2])
     return Fail(error, "the colour masks are empty");
   const std::int64_t w = h.width, hh = h.height < 0 ? -h.height : h.height;
   if (w <= 0 || hh <= 0) return Fail(error, "width or height is not positive");
@@ -186,6 +194,49 @@ void DecodeRow(const BYTE* in, BYTE* out, int width, const Header& h) {
   }
 }
 
+// Run-length pixels of 4 or 8 bits, in file row order. Every run and move is bounded by the
+// picture: pixels past a row's end are dropped, and decoding ends at the end-of-bitmap code, at
+// the last row or where the data ends. Pixels no run reaches keep index 0.
+void DecodeRle(const BYTE* p, const BYTE* end, DibSection& dib, bool topDown) {
+  const int w = dib.width, h = dib.height, bits = dib.bitCount;
+  int x = 0, row = 0;
+  BYTE* out = dib.Row(topDown ? 0 : h - 1);
+  const auto nextRow = [&](int rows) {
+    row += rows;
+    if (row < h) out = dib.Row(topDown ? row : h - 1 - row);
+    return row < h;
+  };
+  while (end - p >= 2) {
+    const int n = p[0], v = p[1];
+    p += 2;
+    if (n > 0) {
+      // An encoded run: one index, or two alternating ones at 4 bits.
+      for (int i = 0; i < n && x < w; ++i, ++x)
+        PutPackedIndex(out, x, bits, bits == 8 ? v : (i & 1) ? v & 0x0F : v >> 4);
+      continue;
+    }
+    if (v == 0) {  // end of line
+      x = 0;
+      if (!nextRow(1)) return;
+    } else if (v == 1) {  // end of bitmap
+      return;
+    } else if (v == 2) {  // move right and up
+      if (end - p < 2) return;
+      x = std::min(w, x + p[0]);
+      const int up = p[1];
+      p += 2;
+      if (up && !nextRow(up)) return;
+    } else {  // v indexes as they are, padded to a whole word
+      const std::ptrdiff_t bytes = bits == 8 ? v : (v + 1) / 2;
+      const std::ptrdiff_t have = std::min<std::ptrdiff_t>(bytes, end - p);
+      const int count = int(bits == 8 ? have : std::min<std::ptrdiff_t>(v, 2 * have));
+      for (int i = 0; i < count && x < w; ++i, ++x)
+        PutPackedIndex(out, x, bits, bits == 8 ? p[i] : GetPackedIndex(p, i, 4));
+      p += std::min<std::ptrdiff_t>((bytes + 1) & ~std::ptrdiff_t(1), end - p);
+    }
+  }
+}
+
 }  // namespace
 
 bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* error) {
@@ -203,7 +254,7 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
     return Fail(error, "the pixel data begins inside the header");
   }
   const std::int64_t fileStride = RowStride(std::uint32_t(width), std::uint32_t(h.bitCount));
-  if (pixelStart > size || std::int64_t(size - pixelStart) < fileStride * height)
+  if (pixelStart > size || (!IsRle(h) && std::int64_t(size - pixelStart) < fileStride * height))
     return Fail(error, "the pixel data is cut short");
 
   bool raw = true;
@@ -211,6 +262,12 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
   HBITMAP dib = NewDibSection(width, height, bits);
   if (!dib) return Fail(error, "the picture is too large");
   if (bits <= 8) dib->colors = ReadColorTable(data, size, h, pixelStart);
+  if (IsRle(h)) {
+    DecodeRle(data + pixelStart, data + size, *dib, topDown);
+    SetHandle(std::move(dib));
+    if (error) error->clear();
+    return true;
+  }
   // Only the pixel bytes: row padding of the file may hold anything, ours stays zero.
   const std::size_t copyBytes = std::size_t((std::int64_t(width) * bits + 7) / 8);
   for (int y = 0; y < height; ++y) {
@@ -244,6 +301,8 @@ bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
     return false;
   }
   std::vector<BYTE> data;
+  // One allocation for an ordinary file; the size is only a hint, the reads decide.
+  if (st.st_size > 0 && st.st_size <= kMaxBmpFileBytes) data.reserve(std::size_t(st.st_size));
   BYTE chunk[65536];
   bool tooLarge = false;
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cstring>
 
 #include "platform/ui/BitmapView.h"
 
@@ -20,7 +21,10 @@ TPaintBox::~TPaintBox() = default;
 
 void TPaintBox::Fit() {
   if (store_->Width() == width() && store_->Height() == height()) return;
-  store_->SetSize(width(), height());
+  // A fresh white store: all of it is invalid, so nothing of the old one is kept.
+  HBITMAP dib = NewDibSection(width(), height(), 24);
+  if (dib) std::memset(dib->bits.data(), 0xFF, dib->bits.size());
+  store_->SetHandle(std::move(dib));
   invalid_ = QRegion(rect());
   clip_ = TRect{0, 0, width(), height()};
 }

@@ -208,8 +208,6 @@ TEST(BmpFileLoad, RefusedFilesSayWhy) {
       {"bad_bmp_Bad_width.bmp", "too large"},
       {"bad_bmp_Bad_reallybig.bmp", "too large"},
       {"bad_bmp_Bad_shortfile.bmp", "cut short"},
-      {"pal8rle.bmp", "run-length"},
-      {"pal4rle.bmp", "run-length"},
       {"rgb24rle24.bmp", "compressed"},
   };
   for (const Case& c : cases) {
