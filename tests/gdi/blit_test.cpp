@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_fixture.h"
 #include "platform/gdi/Graphics.h"
+
+using namespace bmpfix;
 
 namespace {
 
@@ -13,42 +16,9 @@ constexpr TColor A = RGB(0xF0, 0x0F, 0xFF), B = RGB(0x3C, 0xFF, 0x81), C = RGB(0
                  D = RGB(0xFF, 0xF0, 0x0F);
 
 std::unique_ptr<TBitmap> Make(int w, int h, TPixelFormat pf = pf24bit, TColor fill = clWhite) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf);
-  b->SetSize(w, h);
-  b->Canvas().Brush().SetColor(fill);
-  b->Canvas().FillRect(Rect(0, 0, w, h));
-  return b;
+  return MakeBitmap(w, h, fill, pf);
 }
 
-// A bitmap from rows of letters; each letter names a colour in `colours`.
-std::unique_ptr<TBitmap> FromRows(const std::vector<std::string>& rows, const std::string& letters,
-                                  const std::vector<TColor>& colours, TPixelFormat pf = pf24bit) {
-  auto b = Make(int(rows[0].size()), int(rows.size()), pf);
-  for (int y = 0; y < b->Height(); ++y)
-    for (int x = 0; x < b->Width(); ++x)
-      b->Canvas().SetPixels(x, y, colours[letters.find(rows[std::size_t(y)][std::size_t(x)])]);
-  return b;
-}
-
-std::vector<std::string> ToRows(TBitmap& b, const std::string& letters,
-                                const std::vector<TColor>& colours) {
-  std::vector<std::string> rows;
-  for (int y = 0; y < b.Height(); ++y) {
-    std::string row;
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.Canvas().Pixels(x, y);
-      char ch = '?';
-      for (std::size_t i = 0; i < colours.size(); ++i)
-        if (colours[i] == c) ch = letters[i];
-      row += ch;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-using Rows = std::vector<std::string>;
 const std::string kLetters = "ABCD.";
 const std::vector<TColor> kColours = {A, B, C, D, clWhite};
 

@@ -17,27 +17,13 @@ constexpr TColor kFill = RGB(250, 10, 10);
 
 // '.' area colour, '#' wall, '+' the area colour off by one in blue.
 std::unique_ptr<TBitmap> FromMap(const Rows& map) {
-  auto bmp = MakeBitmap(int(map[0].size()), int(map.size()), kArea);
-  for (int y = 0; y < int(map.size()); ++y)
-    for (int x = 0; x < int(map[y].size()); ++x)
-      if (map[y][x] != '.') bmp->Handle()->Put(x, y, map[y][x] == '#' ? kWall : kNear);
+  auto bmp = bmpfix::FromRows(map, ".#+", {kArea, kWall, kNear});
   bmp->Canvas().Brush().SetColor(kFill);
   return bmp;
 }
 
 // The map again, with filled pixels as 'F'.
-Rows ToMap(const TBitmap& bmp) {
-  Rows rows;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    std::string row;
-    for (int x = 0; x < bmp.Width(); ++x) {
-      const TColor c = At(bmp, x, y);
-      row += c == kArea ? '.' : c == kWall ? '#' : c == kNear ? '+' : c == kFill ? 'F' : '?';
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+Rows ToMap(const TBitmap& bmp) { return bmpfix::ToRows(bmp, ".#+F", {kArea, kWall, kNear, kFill}); }
 
 }  // namespace
 
