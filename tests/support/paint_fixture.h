@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_fixture.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_PaintClass.h"
 #include "platform/gdi/Graphics.h"
@@ -28,26 +29,11 @@ constexpr TColor kWhite = clWhite;
 constexpr TColor kBackground = RGB(40, 80, 120);
 
 inline std::unique_ptr<TBitmap> MakeBitmap(int w, int h, TColor fill) {
-  auto bmp = std::make_unique<TBitmap>();
-  bmp->SetPixelFormat(pf24bit);
-  bmp->SetSize(w, h);
-  for (int y = 0; y < h; ++y) {
-    BYTE* row = bmp->ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = BYTE(GetBValue(fill));
-      row[3 * x + 1] = BYTE(GetGValue(fill));
-      row[3 * x + 2] = BYTE(GetRValue(fill));
-    }
-  }
-  return bmp;
+  return bmpfix::MakeBitmap(w, h, fill);
 }
 
-// Pixel of a 24-bit bitmap; CLR_INVALID outside it.
-inline TColor PixelAt(const TBitmap& bmp, int x, int y) {
-  if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) return CLR_INVALID;
-  const BYTE* p = bmp.ScanLine(y) + 3 * x;
-  return RGB(p[2], p[1], p[0]);
-}
+// Pixel of a bitmap; CLR_INVALID outside it.
+inline TColor PixelAt(const TBitmap& bmp, int x, int y) { return bmpfix::PixelAt(bmp, x, y); }
 
 inline void PutPixel(TBitmap& bmp, int x, int y, TColor c) {
   BYTE* p = bmp.ScanLine(y) + 3 * x;
@@ -69,13 +55,7 @@ inline std::vector<TPoint> ChangedPixels(const TBitmap& bmp, TColor unchanged) {
 // Handy in failure messages of small pictures.
 inline std::string Picture(const TBitmap& bmp, TColor background, TColor ink) {
   std::string s;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    for (int x = 0; x < bmp.Width(); ++x) {
-      const TColor c = PixelAt(bmp, x, y);
-      s += c == background ? '.' : c == ink ? '#' : '?';
-    }
-    s += '\n';
-  }
+  for (const std::string& row : bmpfix::ToRows(bmp, ".#", {background, ink})) s += row + '\n';
   return s;
 }
 
