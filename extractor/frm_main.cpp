@@ -362,6 +362,8 @@ void TfrmMain::btnExtAllClick() {
   QString folder = ui::SelectDirectory(this, QStringLiteral("导出图标到哪?"));
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
+  // Every group comes from the same module: it is read once for the whole command.
+  const pe::TKeepLoaded keep(Local(FileName));
   for (int i = 0; i < ListBox1->count(); ++i) {
     ListBox1->setCurrentRow(i);
     StatusPanel1->clear();

@@ -163,6 +163,8 @@ bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& T
   if (!RawBlocks(IcoFile, rec->NumImages, blocks)) return false;
   for (DWORD i = 0; i < rec->NumImages; ++i) rec->Images[i].DataSize = DWORD(blocks[i].size());
 
+  // One reading of the target serves both the identifier search and the update.
+  const pe::TKeepLoaded keep(Target);
   const std::vector<WORD> ids = NewImageIds(rec->NumImages, IdsOfOtherGroups(Target, Group, Lang));
   const std::vector<BYTE> group = GroupResource(*rec, ids);
 

@@ -75,6 +75,12 @@ TDataDirectory TPeModule::Directory(int index) const {
 }
 
 std::unique_ptr<TPeModule> TPeModule::Parse(std::vector<std::uint8_t> bytes) {
+  return Parse(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+}
+
+std::unique_ptr<TPeModule> TPeModule::Parse(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+  if (!bytes) return nullptr;
   std::unique_ptr<TPeModule> m(new TPeModule);
   m->bytes_ = std::move(bytes);
   if (!m->ParseHeaders()) return nullptr;
@@ -83,7 +89,7 @@ std::unique_ptr<TPeModule> TPeModule::Parse(std::vector<std::uint8_t> bytes) {
 }
 
 bool TPeModule::ParseHeaders() {
-  const TBytes b(bytes_);
+  const TBytes b(*bytes_);
   if (b.size() < 64 || b.u16(0) != 0x5A4D) return false;  // "MZ"
   peOffset_ = b.u32(0x3C);
   if (!b.has(peOffset_, 24) || b.u32(peOffset_) != 0x00004550) return false;  // "PE\0\0"
@@ -110,7 +116,7 @@ bool TPeModule::ParseHeaders() {
   for (std::uint16_t i = 0; i < numSections; ++i) {
     const std::size_t at = sectionTable_ + 40 * std::size_t(i);
     TSection s;
-    std::memcpy(s.Name, bytes_.data() + at, 8);
+    std::memcpy(s.Name, bytes_->data() + at, 8);
     s.VirtualSize = b.u32(at + 8);
     s.VirtualAddress = b.u32(at + 12);
     s.SizeOfRawData = b.u32(at + 16);
@@ -124,7 +130,7 @@ bool TPeModule::ParseHeaders() {
 }
 
 bool TPeModule::RvaToOffset(std::uint32_t rva, std::uint32_t count, std::size_t& offset) const {
-  const TBytes b(bytes_);
+  const TBytes b(*bytes_);
   for (const TSection& s : sections_) {
     const std::uint32_t span = std::max(s.VirtualSize, s.SizeOfRawData);
     if (rva < s.VirtualAddress || rva - s.VirtualAddress >= span) continue;
@@ -227,6 +233,8 @@ class TResourceWalker {
 }  // namespace
 
 void TPeModule::ParseResources() {
+  auto tree = std::make_shared<std::vector<TResTypeNode>>();
+  resources_ = tree;
   const TDataDirectory dir = Directory(kDirResource);
   if (dir.VirtualAddress == 0) return;
   // The directory's offsets are relative to its start and stay inside its section's raw data.
@@ -236,12 +244,58 @@ void TPeModule::ParseResources() {
       continue;
     const std::uint32_t within = dir.VirtualAddress - s.VirtualAddress;
     if (within >= s.SizeOfRawData) break;
-    TResourceWalker walker(bytes_, s.PointerToRawData + within, s.SizeOfRawData - within);
-    resourcesValid_ = walker.Walk(resources_);
-    if (!resourcesValid_) resources_.clear();
+    TResourceWalker walker(*bytes_, s.PointerToRawData + within, s.SizeOfRawData - within);
+    resourcesValid_ = walker.Walk(*tree);
+    if (!resourcesValid_) tree->clear();
     return;
   }
   resourcesValid_ = false;
+}
+
+namespace {
+
+TKeepLoaded* gKept = nullptr;
+
+bool Identity(int fd, std::uint64_t (&id)[6]) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const std::uint64_t now[6] = {
+      std::uint64_t(st.st_dev),          std::uint64_t(st.st_ino),
+      std::uint64_t(st.st_size),         std::uint64_t(st.st_mtim.tv_sec),
+      std::uint64_t(st.st_mtim.tv_nsec), std::uint64_t(st.st_ctim.tv_nsec)};
+  std::memcpy(id, now, sizeof now);
+  return true;
+}
+
+}  // namespace
+
+TKeepLoaded::TKeepLoaded(const std::string& FileName) : file_(FileName), previous_(gKept) {
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    const bool known = Identity(fd, identity_);
+    ::close(fd);
+    module_ = LoadLibraryEx(FileName);
+    // A file that changed while it was read is not kept.
+    const int again = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::uint64_t after[6] = {};
+    const bool same = again >= 0 && known && Identity(again, after) &&
+                      std::memcmp(after, identity_, sizeof after) == 0;
+    if (again >= 0) ::close(again);
+    if (!same) module_.reset();
+  }
+  gKept = this;
+}
+
+TKeepLoaded::~TKeepLoaded() { gKept = previous_; }
+
+HMODULE TKeepLoaded::Lookup(const std::string& FileName, int fd) {
+  for (const TKeepLoaded* k = gKept; k; k = k->previous_) {
+    std::uint64_t id[6];
+    if (k->module_ && k->file_ == FileName && Identity(fd, id) &&
+        std::memcmp(id, k->identity_, sizeof id) == 0)
+      return HMODULE(new TPeModule(*k->module_));
+  }
+  return nullptr;
 }
 
 HMODULE LoadLibraryEx(const std::string& FileName) {
@@ -253,6 +307,10 @@ HMODULE LoadLibraryEx(const std::string& FileName) {
       std::uint64_t(st.st_size) > kMaxModuleBytes) {
     ::close(fd);
     return nullptr;
+  }
+  if (HMODULE kept = TKeepLoaded::Lookup(FileName, fd)) {
+    ::close(fd);
+    return kept;
   }
   std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
   std::size_t done = 0;

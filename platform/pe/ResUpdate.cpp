@@ -148,6 +148,23 @@ bool InRange(std::uint64_t v, std::uint64_t begin, std::uint64_t size) {
   return v >= begin && v - begin < size;
 }
 
+// Every item, and nothing else, is found in the module with its bytes.
+bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>& items) {
+  if (!m || !m->ResourcesValid()) return false;
+  std::size_t count = 0;
+  for (const TResTypeNode& t : m->Resources())
+    for (const TResNameNode& n : t.Names) count += n.Langs.size();
+  if (count != items.size()) return false;
+  for (const TResItem& it : items) {
+    const HRSRC r = FindResourceEx(m.get(), it.Type, it.Name, it.Lang);
+    const std::uint8_t* data = LoadResource(m.get(), r);
+    if (!r || r->Size != it.Data.size() || (r->Size && !data) ||
+        (r->Size && std::memcmp(data, it.Data.data(), r->Size) != 0))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t PeCheckSum(const std::vector<std::uint8_t>& Bytes, std::size_t CheckSumOffset) {
@@ -258,7 +275,9 @@ bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
   }
   const OffsetMap map{keptEnd, dropBegin, rawEnd, newPtr + rawSize, certBegin, certEnd};
 
-  std::vector<std::uint8_t> out(in.begin(), in.begin() + std::ptrdiff_t(keptEnd));
+  std::vector<std::uint8_t> out;
+  out.reserve(newPtr + rawSize + (in.size() - rawEnd));
+  out.assign(in.begin(), in.begin() + std::ptrdiff_t(keptEnd));
   out.resize(newPtr, 0);
   out.insert(out.end(), section.begin(), section.end());
   out.resize(newPtr + rawSize, 0);
@@ -324,11 +343,10 @@ bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
   if (ReadU32(&in[opt + 64]) != 0) WriteU32(&out[opt + 64], PeCheckSum(out, opt + 64));
 
   // What we wrote must read back as the module with exactly these resources.
-  std::unique_ptr<TPeModule> check = TPeModule::Parse(out);
-  std::vector<TResItem> back;
-  if (!check || !ReadAllResources(*check, back) || back.size() != Items.size())
+  auto written = std::make_shared<std::vector<std::uint8_t>>(std::move(out));
+  if (!ReadsBack(TPeModule::Parse(written), Items))
     return Fail(Why, "rewritten module does not read back");
-  Out = std::move(out);
+  Out = std::move(*written);
   return true;
 }
 

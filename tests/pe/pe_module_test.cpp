@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 
 #include "pe_fixture.h"
@@ -280,6 +281,37 @@ TEST(DamagedModules, ResourceDataOutsideTheFileCannotBeLoaded) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(pe::LoadResource(m.get(), r));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeptModules, AreReusedOnlyWhileTheFileIsUnchanged) {
+  TempDir dir;
+  const std::string a =
+      pefix::Build(dir.path(), {{"A", {pefix::Img(16, 16, 4)}}}, pefix::Kind::Dll64, "a.dll");
+  const std::string b =
+      pefix::Build(dir.path(), {{"BB", {pefix::Img(16, 16, 4)}}}, pefix::Kind::Dll64, "b.dll");
+  const auto firstName = [](const std::string& file) {
+    pe::HMODULE m = pe::LoadLibraryEx(file);
+    return m && !m->Resources().empty() && !m->Resources().back().Names.empty()
+               ? m->Resources().back().Names.front().Name.Text()
+               : std::string();
+  };
+  {
+    const pe::TKeepLoaded keep(a);
+    EXPECT_EQ(firstName(a), "A");
+    // Another file under the kept name (a new inode, as a save makes) is read anew.
+    std::filesystem::copy_file(b, a + ".new");
+    std::filesystem::rename(a + ".new", a);
+    EXPECT_EQ(firstName(a), "BB");
+    // So is a file rewritten in place to another size.
+    icofix::WriteAll(a, Bytes(10, 0));
+    EXPECT_EQ(firstName(a), "");
+  }
+  std::filesystem::copy_file(b, a, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(firstName(a), "BB");
 }
 
 }  // namespace
