@@ -26,6 +26,7 @@ FontDialogWindow::FontDialogWindow(const TFont& start, QWidget* parent)
   picker_ = new QFontDialog(this);
   picker_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   picker_->setWindowFlags(Qt::Widget);
+  picker_->setSizeGripEnabled(false);
   picker_->setCurrentFont(start.Font);
   picker_->installEventFilter(this);
   picker_->show();

@@ -12,8 +12,9 @@
 
 // Runs `answer` on the next modal window other than `outer` (the one already open, for a
 // window opened from a modal one). A window nobody answers is rejected after 10 s, so a
-// missed answer fails the test instead of hanging it.
-inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* outer = nullptr) {
+// missed answer fails the test instead of hanging it. Deleting the returned watch stops it
+// (a test that expects no window).
+inline QPointer<QTimer> WhenModal(std::function<void(QWidget*)> answer, QWidget* outer = nullptr) {
   auto* timer = new QTimer;
   QPointer<QWidget> skip(outer);
   auto polls = std::make_shared<int>(0);
@@ -32,4 +33,5 @@ inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* outer = nul
     answer(w);
   });
   timer->start(5);
+  return timer;
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ModalAnswer.h"
+#include "Screenshots.h"
 #include "platform/ui/FontDialog.h"
 #include "platform/ui/UiApp.h"
 
@@ -33,6 +34,7 @@ TEST(FontDialog, OpensAtItsFontAndTakesFaceStyleEffectsAndColour) {
     ui::FontDialogWindow* window = AsFontWindow(w);
     seen = window->Picker()->currentFont();
     seenColor = window->Chosen().Color;
+    SaveScreenshot(*window, QStringLiteral("font_dialog"));
     QFont chosen(QStringLiteral("DejaVu Sans"), 20);
     chosen.setBold(true);
     chosen.setUnderline(true);
