@@ -15,8 +15,8 @@
 #include "paint/ov_BmpEffects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PaintBox.h"
-#include "platform/ui/SpinEdit.h"
 #include "platform/ui/Registry.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 
 class EditorTest : public ::testing::Test {
@@ -71,6 +71,22 @@ class EditorTest : public ::testing::Test {
     const int z = window->FZoom;
     Press(x * z + z / 2, y * z + z / 2, m);
     Release(x * z + z / 2, y * z + z / 2, m);
+  }
+
+  // Typed characters, delivered as the keyboard delivers them: to the focus widget.
+  void Type(QWidget* target, const QString& text) {
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    target->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, text);
+  }
+  void TypeKey(QWidget* target, Qt::Key key) {
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), key);
   }
 
   TColor Work(int x, int y) const { return window->FWorkBmp->Canvas().Pixels(x, y); }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The editor as a user starts it: a window found by its caption, a stroke with the mouse, the
+# save question on closing, and the settings it wrote.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
+start_xvfb
+
+work=$(mktemp -d)
+trap 'kill $XVFB_PID 2>/dev/null; [ -n "${app:-}" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+program="${ORV_PROGRAM_DIR:?}/orvandi"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$program" >"$work/out.txt" 2>&1 &
+app=$!
+win=$(timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3.0 - 无标题\(图标\)$' | head -1) ||
+  fail "no editor window"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# The 48 x 48 canvas at zoom 8 lies in the middle of the work space, left of the 192-pixel
+# column on the right.
+cx=$((X + (WIDTH - 192 + 57) / 2))
+cy=$((Y + HEIGHT / 2))
+xdotool mousemove $((cx - 60)) $((cy - 20)) mousedown 1
+for step in 1 2 3 4 5 6; do
+  xdotool mousemove $((cx - 60 + step * 20)) $((cy - 20 + step * 6))
+  sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.5
+[ -d "$TMPDIR/orvandi-$(id -u)" ] || fail "no private folder for the step files"
+[ "$(stat -c %a "$TMPDIR/orvandi-$(id -u)")" = 700 ] || fail "step folder is not private"
+ls "$TMPDIR/orvandi-$(id -u)" | grep -q 'Z_Z1.rgb$' || fail "the stroke wrote no step file"
+
+# Closing asks whether to save, since the stroke changed the document; No closes.
+xdotool windowfocus "$win" key alt+F4
+ask=$(timeout 20 xdotool search --sync --name '^确认$' | head -1) || fail "no save question"
+xdotool windowfocus "$ask" key alt+n
+for _ in $(seq 50); do
+  kill -0 $app 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 $app 2>/dev/null && fail "the editor did not close"
+app=
+
+conf="$XDG_CONFIG_HOME/Zembra/Orvandi.conf"
+[ -f "$conf" ] || fail "no settings written"
+grep -q "^AppPath=${ORV_PROGRAM_DIR}/" "$conf" || fail "AppPath missing"
+grep -q '^PenWidth=3$' "$conf" || fail "PenWidth missing"
+grep -q '^PenOpacity=100$' "$conf" || fail "PenOpacity missing"
+grep -q '^FormWidth=[0-9]' "$conf" || fail "window bounds missing"
+ls "$TMPDIR/orvandi-$(id -u)" | grep -q 'Z_Z' && fail "step files left behind"
+grep -q 'image/vnd.microsoft.icon=orvandi.desktop' "$XDG_CONFIG_HOME/mimeapps.list" ||
+  fail "no file association"
+echo "editor end-to-end: ok"

@@ -1,0 +1,67 @@
+// Pictures of the main window for a person to look at: the window with a 32 x 32 image at
+// zoom 8, each menu, the tool panel and the status bar, saved in /tmp/orvandi-shots.
+#include <QDir>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "editor_fixture.h"
+
+namespace {
+
+using ScreenshotTest = EditorTest;
+
+QString Save(QWidget& w, const QString& name) {
+  const QString dir = QStringLiteral("/tmp/orvandi-shots");
+  QDir().mkpath(dir);
+  const QString path = dir + '/' + name + ".png";
+  EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+  return path;
+}
+
+TEST_F(ScreenshotTest, MainWindowWithA32PixelImage) {
+  Write("DefaultIconSize", 32);
+  Write("DefaultIconBpp", 32);
+  TfrmMain& w = Open();
+  w.resize(900, 640);
+  QApplication::processEvents();
+  ASSERT_EQ(w.FWorkBmp->Width(), 32);
+  ASSERT_EQ(w.FZoom, 8);
+  w.LayoutCanvas(0);
+  // A few strokes, so the canvas, the preview and the list show a picture.
+  w.FForeColor = RGB(200, 40, 40);
+  w.btnBrush->click();
+  ClickPixel(10, 10);
+  w.FForeColor = RGB(30, 90, 200);
+  w.btnEllipseFilled->click();
+  Press(14 * 8, 14 * 8);
+  Move(28 * 8, 26 * 8);
+  Release(28 * 8, 26 * 8);
+  w.btnLine->click();
+  Press(2 * 8, 30 * 8);
+  Move(30 * 8, 2 * 8);
+  Release(30 * 8, 2 * 8);
+  w.PaintBox1MouseMove(0, 12 * 8, 5 * 8);
+  QApplication::processEvents();
+  EXPECT_EQ(w.PaintBox1->size(), QSize(256, 256));
+  Save(w, "main_window");
+  Save(*w.Panel2, "tool_panel");
+  Save(*w.statusBar(), "status_bar");
+  w.PopupMenu1->adjustSize();
+  Save(*w.PopupMenu1, "popup_image_list");
+  w.PopupMenu2->adjustSize();
+  Save(*w.PopupMenu2, "popup_canvas");
+  // Every menu of the bar by its own name, in order.
+  int i = 0;
+  for (QAction* a : w.menuBar()->actions()) {
+    QMenu* m = a->menu();
+    ASSERT_TRUE(m);
+    m->adjustSize();
+    Save(*m, QStringLiteral("menu%1").arg(i++));
+  }
+  EXPECT_EQ(i, 7);
+}
+
+}  // namespace
