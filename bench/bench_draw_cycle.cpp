@@ -2,6 +2,7 @@
 // bytes, and its four steps on their own to show where the time goes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -111,8 +112,14 @@ void BM_StepShow(benchmark::State& state) {
   SetBytes(state, s);
 }
 
+// The fastest repetition: on a shared machine the others only add time.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({256, 8})->Args({48, 16})->Unit(benchmark::kMicrosecond);
+  b->Args({256, 8})
+      ->Args({48, 16})
+      ->ComputeStatistics("min", Fastest)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_DrawCycle)->Apply(Sizes);

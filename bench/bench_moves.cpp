@@ -1,6 +1,6 @@
-// The cost of one mouse move: a freehand move at the end of a short and of a long stroke, and a
-// rubber-band rectangle, each as the tools draw it (only the changed rectangle) and with every
-// move redrawing the whole image and view, in the same run.
+// The cost of one mouse move: a freehand move at the end of a short and of a long stroke, a
+// rubber-band rectangle and a selection drag, each as the tools draw it (only the changed
+// rectangle) and with every move redrawing the whole image and view, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_FreehandTools.h"
+#include "paint/ov_SelectTools.h"
 #include "paint/ov_ShapeTools.h"
 #include "platform/gdi/Graphics.h"
 
@@ -113,6 +114,32 @@ void BM_RectangleMove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RectangleMove)
+    ->ArgNames({"full"})
+    ->Arg(0)
+    ->Arg(1)
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMicrosecond);
+
+// Args: 1 to compose the whole view. A 16 x 16 floating selection dragged by its body, a pixel
+// to the right and back.
+void BM_SelectionDrag(benchmark::State& state) {
+  SetReservedColors(RGB(234, 234, 234), RGB(218, 109, 109), clWhite, true);
+  auto image = Plain24(kSide, kSide, RGB(40, 80, 120));
+  auto view = Plain24(kSide * kZoom, kSide * kZoom, clBlack);
+  auto sel = Plain24(16, 16, RGB(200, 30, 30));
+  TZmMoveScale move(&image->Canvas(), &view->Canvas(), kSide, kSide, kZoom, 100);
+  move.SetValue(0, 100, 100, sel.get(), kHitInside, 0);
+  move.FullRedraw = state.range(0) != 0;
+  move.OnMouseDown(0, 105, 105);
+  move.OnMouseMove(0, 105, 105);
+  int x = 105;
+  for (auto _ : state) {
+    x = x == 105 ? 106 : 105;
+    move.OnMouseMove(0, x, 105);
+    benchmark::DoNotOptimize(view->ScanLine(0));
+  }
+}
+BENCHMARK(BM_SelectionDrag)
     ->ArgNames({"full"})
     ->Arg(0)
     ->Arg(1)

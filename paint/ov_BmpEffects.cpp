@@ -1,6 +1,7 @@
 #include "paint/ov_BmpEffects.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,11 +35,14 @@ inline BYTE Mix(BYTE w, BYTE s, int p) { return BYTE((w * p + s * (100 - p)) / 1
 // MoveTo/LineTo pairs (the alternate pen sets the even steps of each line), but it walks the
 // zoomed view once in memory order instead of a cache miss per pixel of every column line.
 // Redrawn at every mouse move, so it matters. False when the canvas is not a 24-bit section.
-bool GridOnRows(TCanvas& canvas, int cols, int rows, int cell, bool dotted) {
+bool GridOnRows(TCanvas& canvas, int cols, int rows, int cell, bool dotted, const TRect& area) {
   const DibSection* dib = canvas.Bitmap().Handle().get();
   if (!dib || dib->bitCount != 24) return false;
-  const long long right = std::min<long long>(static_cast<long long>(cols) * cell, dib->width);
-  const long long bottom = std::min<long long>(static_cast<long long>(rows) * cell, dib->height);
+  const long long right = std::min<long long>(
+      {static_cast<long long>(cols) * cell, dib->width, static_cast<long long>(area.Right)});
+  const long long bottom = std::min<long long>(
+      {static_cast<long long>(rows) * cell, dib->height, static_cast<long long>(area.Bottom)});
+  const long long left = std::max(area.Left, 0), top = std::max(area.Top, 0);
   const int step = dotted ? 2 : 1;
   const BYTE b = BYTE(GetBValue(kGridColor)), g = BYTE(GetGValue(kGridColor)),
              r = BYTE(GetRValue(kGridColor));
@@ -47,15 +51,33 @@ bool GridOnRows(TCanvas& canvas, int cols, int rows, int cell, bool dotted) {
     p[1] = g;
     p[2] = r;
   };
-  for (long long y = 0; y < bottom; ++y) {
+  // The first column of each kind at or after `left`.
+  const long long firstDot = (left + step - 1) / step * step;
+  const long long firstLine = (left + cell - 1) / cell * cell;
+  for (long long y = top; y < bottom; ++y) {
     BYTE* row = canvas.Bitmap().ScanLine(int(y));
     if (y % cell == 0) {
-      for (long long x = 0; x < right; x += step) put(row + 3 * x);
+      for (long long x = firstDot; x < right; x += step) put(row + 3 * x);
     }
     if (y % step != 0) continue;
-    for (long long x = 0; x < right; x += cell) put(row + 3 * x);
+    for (long long x = firstLine; x < right; x += cell) put(row + 3 * x);
   }
   return true;
+}
+
+// The grid's pen, as it stays on the canvas for the selection frame drawn after the grid.
+void SetGridPen(TPen& pen) {
+  if (GridDotted) {
+    LOGBRUSH brush;
+    brush.lbStyle = BS_SOLID;
+    brush.lbColor = kGridColor;
+    brush.lbHatch = 0;
+    pen.SetHandle(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, brush, 0, nullptr));
+  } else {
+    pen.SetStyle(psSolid);
+    pen.SetColor(kGridColor);
+    pen.SetWidth(1);
+  }
 }
 
 std::unique_ptr<TBitmap> NewTemp(int width, int height) {
@@ -187,18 +209,9 @@ void BlendChanged(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opaci
 void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell) {
   if (Cell < 3 || Cols < 1 || Rows < 1) return;
   TPen& pen = Canvas.Pen();
-  if (GridDotted) {
-    LOGBRUSH brush;
-    brush.lbStyle = BS_SOLID;
-    brush.lbColor = kGridColor;
-    brush.lbHatch = 0;
-    pen.SetHandle(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, brush, 0, nullptr));
-  } else {
-    pen.SetStyle(psSolid);
-    pen.SetColor(kGridColor);
-    pen.SetWidth(1);
-  }
-  if (pen.Mode() == pmCopy && GridOnRows(Canvas, Cols, Rows, Cell, GridDotted)) return;
+  SetGridPen(pen);
+  const TRect all = Rect(0, 0, INT_MAX, INT_MAX);
+  if (pen.Mode() == pmCopy && GridOnRows(Canvas, Cols, Rows, Cell, GridDotted, all)) return;
   const int right = Cols * Cell, bottom = Rows * Cell;
   for (int i = 0; i < Cols; ++i) {
     Canvas.MoveTo(i * Cell, 0);
@@ -233,6 +246,14 @@ inline void PutRun(BYTE* p, std::size_t count, std::size_t bpp, BYTE b, BYTE g, 
 }
 
 }  // namespace
+
+void DrawGridArea(TCanvas& Canvas, int Cols, int Rows, int Cell, const TRect& Area) {
+  if (Cell < 3 || Cols < 1 || Rows < 1) return;
+  SetGridPen(Canvas.Pen());
+  if (Canvas.Pen().Mode() == pmCopy && GridOnRows(Canvas, Cols, Rows, Cell, GridDotted, Area))
+    return;
+  DrawGrid(Canvas, Cols, Rows, Cell);  // the same pixels, and more
+}
 
 bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, int Rows,
                 int Cell) {

@@ -27,6 +27,8 @@ void BlendRect(TBitmap& Work, TBitmap& Snap, const TRect& Area, int Opacity);
 // The fill's mix: pixels equal to the snapshot stay, the others are mixed.
 void BlendChanged(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);
 void DrawGrid(TCanvas& Canvas, int Cols, int Rows, int Cell);
+// DrawGrid's pixels inside Area (canvas pixels) only, with the pen DrawGrid leaves.
+void DrawGridArea(TCanvas& Canvas, int Cols, int Rows, int Cell, const TRect& Area);
 // Shows the rectangle Area of a 24-bit Src, Cols x Rows pixels, enlarged Cell times on View with
 // the pixels DrawGrid would lay over it, writing each view row once. False, with nothing drawn,
 // when View is not a 24- or 32-bit section.

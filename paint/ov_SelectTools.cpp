@@ -125,6 +125,7 @@ void TZmMoveScale::OnMouseDown(TShiftState, int x, int y) {
   StartX = CurX = x;
   StartY = CurY = y;
   SnapImage(*this);
+  composed_ = false;  // between drags the view shows the selection another way
   OrigBmp = std::make_unique<TBitmap>();
   OrigBmp->SetSize(SelBmp->Width(), SelBmp->Height());
   BitBlt(OrigBmp->Canvas().Handle(), 0, 0, SelBmp->Width(), SelBmp->Height(),
@@ -176,13 +177,42 @@ void TZmMoveScale::ComposeView() {
   WorkBmp->SetSize(w, h);
   CopyArea(*WorkBmp, *SnapBmp, SelLeft, SelTop);
   PasteTransparent(*SelBmp, *WorkBmp, w, h, 100);
-  StretchSnapshot(*this);
   TCanvas& zoom = ZoomBmp->Canvas();
   const TRect sel = Rect(SelLeft * Zoom, SelTop * Zoom, (SelLeft + w) * Zoom, (SelTop + h) * Zoom);
-  zoom.CopyRect(sel, WorkBmp->Canvas(), Rect(0, 0, w, h));
-  DrawGrid(zoom, Width, Height, Zoom);
-  DrawSelFrame(zoom, sel);
-  ShowZoom();
+  // The handles reach 3 view pixels beyond the selection's corners.
+  const TRect frame = Rect(sel.Left - 4, sel.Top - 4, sel.Right + 4, sel.Bottom + 4);
+  if (FullRedraw || !composed_) {
+    StretchSnapshot(*this);
+    zoom.CopyRect(sel, WorkBmp->Canvas(), Rect(0, 0, w, h));
+    DrawGrid(zoom, Width, Height, Zoom);
+    DrawSelFrame(zoom, sel);
+    ShowZoom();
+    composed_ = true;
+  } else {
+    // Only what the selection and its frame covered before and cover now is composed again,
+    // in whole image pixels.
+    const TRect changed = AreaIntersect(AreaUnion(frame_, frame), WholeView());
+    const TRect image =
+        AreaIntersect(Rect(changed.Left / Zoom, changed.Top / Zoom,
+                           (changed.Right + Zoom - 1) / Zoom, (changed.Bottom + Zoom - 1) / Zoom),
+                      WholeImage());
+    const TRect view =
+        Rect(image.Left * Zoom, image.Top * Zoom, image.Right * Zoom, image.Bottom * Zoom);
+    zoom.CopyRect(view, SnapBmp->Canvas(), image);
+    const TRect part = AreaIntersect(Rect(SelLeft, SelTop, SelLeft + w, SelTop + h), image);
+    if (!AreaEmpty(part)) {
+      zoom.CopyRect(
+          Rect(part.Left * Zoom, part.Top * Zoom, part.Right * Zoom, part.Bottom * Zoom),
+          WorkBmp->Canvas(),
+          Rect(part.Left - SelLeft, part.Top - SelTop, part.Right - SelLeft, part.Bottom - SelTop));
+    }
+    DrawGridArea(zoom, Width, Height, Zoom, view);
+    DrawSelFrame(zoom, sel);
+    BitBlt(ViewCanvas->Handle(), view.Left, view.Top, view.Width(), view.Height(), zoom.Handle(),
+           view.Left, view.Top, SRCCOPY);
+    MarkView(view);
+  }
+  frame_ = frame;
   ResultLeft = SelLeft;
   ResultTop = SelTop;
 }

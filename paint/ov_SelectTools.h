@@ -52,6 +52,9 @@ class TZmMoveScale : public TZmPaint {
   // Resizes the selection for a handle drag; false when the pointer rule refuses the move.
   bool Resize(int x, int y);
   void ComposeView();
+
+  bool composed_ = false;  // ZoomBmp and the view hold this drag's picture
+  TRect frame_;            // what the selection and its frame covered on the view last
 };
 
 class TZmSelectBas : public TZmPaint {

@@ -175,8 +175,9 @@ using Script = std::vector<Step>;
 struct ToolSpec {
   std::string name;
   std::function<std::unique_ptr<TZmPaint>(TCanvas*, TCanvas*, int w, int h, int zoom)> make;
-  bool curve = false;  // three presses a figure, the stage set before each
-  int color = 0;       // and the width, for the curve's stage calls
+  bool curve = false;      // three presses a figure, the stage set before each
+  bool moveScale = false;  // drags a floating selection, the handle code set before each press
+  int color = 0;           // and the width, for the curve's stage calls
   int width = 1;
 };
 
@@ -220,6 +221,16 @@ class World : public SprayHost {
     view_.SetSize(w * zoom, h * zoom);
     tool_ = spec.make(&image_.Canvas(), &view_.Canvas(), w, h, zoom);
     tool_->FullRedraw = fullRedraw;
+    if (spec.moveScale) {
+      // A selection with keyed-out pixels, lying partly off the image.
+      sel_.SetPixelFormat(pf24bit);
+      sel_.SetSize(7, 5);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+          sel_.Canvas().SetPixels(x, y,
+                                  rng() % 4 == 0 ? paint_test::kTrans : RGB(x * 30, y * 40, 99));
+      MoveScale().SetValue(TColor(spec.color), -2, h / 2, &sel_, kHitOutside, 0);
+    }
   }
 
   void Run(const Script& script) {
@@ -265,7 +276,11 @@ class World : public SprayHost {
         t.OnMouseUp(e.shift, e.x, e.y);
         break;
       case Step::kStage:
-        t.SetValue(TColor(spec_.color), 0, 0, spec_.width, e.x, 0);
+        if (spec_.moveScale)
+          MoveScale().SetValue(TColor(spec_.color), MoveScale().SelLeft, MoveScale().SelTop, &sel_,
+                               e.x, 0);
+        else
+          t.SetValue(TColor(spec_.color), 0, 0, spec_.width, e.x, 0);
         return;
     }
     static const char* const kNames[] = {"down", "move", "up"};
@@ -282,7 +297,10 @@ class World : public SprayHost {
     previous_.Assign(view_);
   }
 
+  TZmMoveScale& MoveScale() { return static_cast<TZmMoveScale&>(*tool_); }
+
   ToolSpec spec_;
+  TBitmap sel_;
   TBitmap image_;
   TBitmap view_;
   TBitmap previous_;
@@ -440,6 +458,40 @@ TEST_F(RedrawTest, LongStrokesGiveTheFullRedrawsPixels) {
     World full(spec, 40, 36, 4, pf24bit, pf24bit, true, seed);
     ++seed;
     RunBoth(fast, full, script);
+  }
+}
+
+// Drags of the floating selection by its body and by every handle, off the image's edges too.
+TEST_F(RedrawTest, SelectionDragsGiveTheFullRedrawsPixels) {
+  ToolSpec spec = Spec<TZmMoveScale>("move/scale", 100, RGB(1, 2, 3), 0);
+  spec.moveScale = true;
+  struct Setting {
+    int w, h, zoom;
+    bool dotted;
+  };
+  const Setting settings[] = {{24, 20, 8, true}, {30, 22, 3, false}, {20, 18, 1, true}};
+  std::uint32_t seed = 2000;
+  for (const Setting& st : settings) {
+    SCOPED_TRACE(testing::Message() << st.w << "x" << st.h << " zoom " << st.zoom);
+    SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, st.dotted);
+    std::mt19937 rng(seed);
+    Script script;
+    for (int drag = 0; drag < 12; ++drag) {
+      script.push_back(Step{Step::kStage, int(rng() % 9), 0, 0});
+      int x = int(rng() % unsigned(st.w)), y = int(rng() % unsigned(st.h));
+      script.push_back(Step{Step::kDown, x, y, 0});
+      for (int i = int(rng() % 10); i > 0; --i) {
+        x += int(rng() % 9) - 4;
+        y += int(rng() % 9) - 4;
+        script.push_back(Step{Step::kMove, x, y, 0});
+      }
+      script.push_back(Step{Step::kUp, x, y, 0});
+    }
+    World fast(spec, st.w, st.h, st.zoom, pf24bit, pf24bit, false, seed);
+    World full(spec, st.w, st.h, st.zoom, pf24bit, pf24bit, true, seed);
+    ++seed;
+    RunBoth(fast, full, script);
+    EXPECT_GT(fast.partial, 20);
   }
 }
 
