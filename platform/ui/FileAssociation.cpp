@@ -20,6 +20,10 @@ QString XdgHome(const char* variable, const QString& fallback) {
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
+  // The same content already there is left alone: no rewrite at every start.
+  QFile old(path);
+  if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) return true;
+  old.close();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;

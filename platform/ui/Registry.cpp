@@ -60,12 +60,18 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const {
   return v.toString();
 }
 
+// A value that is already stored as it stands is not written again: every write makes the
+// store rewrite its file, and the tools write their values at every selection.
 void TRegistry::WriteInteger(const QString& name, int value) {
-  if (settings_) settings_->setValue(Path(name), value);
+  if (!settings_ || ReadInteger(name) == value) return;
+  settings_->setValue(Path(name), value);
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
-  if (settings_) settings_->setValue(Path(name), value);
+  if (!settings_) return;
+  const QVariant old = settings_->value(Path(name));
+  if (old.typeId() == QMetaType::QString && old.toString() == value) return;
+  settings_->setValue(Path(name), value);
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
