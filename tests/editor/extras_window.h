@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -25,8 +27,12 @@ class ExtrasWindow {
  public:
   // Opens a document of these images saved as name ("x.ico" or "x.cur"); none: a failed start.
   explicit ExtrasWindow(const std::vector<ImageSpec>& images, const QString& name = "doc.ico") {
-    static QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // Settings, desktop files and temporary files of this window stay in the test's folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("TMPDIR", QFile::encodeName(home.filePath("tmp")));
+    QDir().mkpath(home.filePath("tmp"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
     ui::SetProgramFolder(QStringLiteral(ORV_PROGRAM_DIR "/"));
     path = dir.filePath(name);
     if (!images.empty()) {
@@ -42,11 +48,13 @@ class ExtrasWindow {
     window->FormActivate();
   }
   ~ExtrasWindow() {
+    window.reset();
     ui::SetProgramFolder(QStringLiteral(ORV_PROGRAM_DIR "/"));
-    if (window) window->setAttribute(Qt::WA_DeleteOnClose, false);
+    qunsetenv("TMPDIR");
   }
   TfrmMain& w() { return *window; }
 
+  QTemporaryDir home;
   QTemporaryDir dir;
   QString path;
   std::unique_ptr<TfrmMain> window;
