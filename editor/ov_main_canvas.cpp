@@ -707,6 +707,9 @@ void TfrmMain::SelectTool(int N, QToolButton* Sender) {
   if (N == 103) FCurveStage = 0;
   if (N == 117) FLassoActive = false;
   CreateTool(N);
+  // A stroke under way is dropped whole: the old tool never committed it, so the canvas shows
+  // the image again without it.
+  if (FDrawing) PaintBox1->Repaint();
 }
 
 void TfrmMain::CreateTool(int N) {

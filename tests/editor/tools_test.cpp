@@ -1,5 +1,6 @@
 // Tool selection: options and their stored values, the opacity box, the letter keys and the
 // return to the last drawing tool.
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -181,6 +182,24 @@ TEST_F(ToolsTest, CurveAndLassoStartOverWhenRecreated) {
   EXPECT_TRUE(w.FLassoActive);
   w.ReapplyCurrentTool();
   EXPECT_FALSE(w.FLassoActive);
+}
+
+TEST_F(ToolsTest, AToolChosenDuringAStrokeDropsTheStrokeWhole) {
+  TfrmMain& w = Open();
+  const int z = w.FZoom;
+  Press(2 * z, 2 * z);
+  Move(20 * z, 20 * z);
+  Type(w.ListBox1, "b");
+  ASSERT_EQ(w.FTool, 101);
+  Move(30 * z, 20 * z);
+  Release(30 * z, 20 * z);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(Work(x, y), TransColor) << x << "," << y;
+  // The canvas shows the image as it is: the unfinished stroke is gone from it too.
+  EXPECT_EQ(w.PaintBox1->Canvas().Pixels(10 * z + 2, 10 * z + 2), TransColor);
+  // The step it opened is closed: undo and redo stay in step with the files.
+  EXPECT_EQ(w.FUndoRGB->Pos(), 1);
+  EXPECT_TRUE(QFile::exists(w.UndoFileName(1, false)));
 }
 
 TEST_F(ToolsTest, RestoreLastToolSkipsOneShotTools) {
