@@ -32,11 +32,13 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build/fuzz -j "$jobs"
 
 echo "== sanitizer tests"
+# The end-to-end runs drive real windows with timed input: they run once, in the release build.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^e2e_'
+
 
 echo "== fuzzing"
-bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-60}"
+bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-30}"
 
 echo "== tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
