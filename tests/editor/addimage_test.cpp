@@ -13,20 +13,13 @@
 #include <cstring>
 
 #include "editor/ov_AddImage.h"
+#include "editor_fixture.h"
 
 namespace {
 
 // A settings store of its own per test, with the main window's three fields.
-class NewImageDialog : public testing::Test {
+class NewImageDialog : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-  }
-  static void Store(const char* name, const QVariant& v) {
-    QSettings("Zembra", "Orvandi").setValue(name, v);
-  }
-  static QVariant Stored(const char* name) { return QSettings("Zembra", "Orvandi").value(name); }
   // Opens the dialog, lets `act` work on it, and returns its modal result.
   template <class F>
   int Run(F act) {
@@ -37,9 +30,6 @@ class NewImageDialog : public testing::Test {
   }
 
   int width = -1, height = -1, bpp = -1;
-
- private:
-  QTemporaryDir dir_;
 };
 
 // On the indicator: a radio or check box answers only over its mark and text.
@@ -73,8 +63,8 @@ TEST_F(NewImageDialog, StartsFromTheStoredDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size.toString().toStdString() + " " + c.depth.toString().toStdString());
     QSettings("Zembra", "Orvandi").clear();
-    if (c.size.isValid()) Store("DefaultIconSize", c.size);
-    if (c.depth.isValid()) Store("DefaultIconBpp", c.depth);
+    if (c.size.isValid()) Write("DefaultIconSize", c.size);
+    if (c.depth.isValid()) Write("DefaultIconBpp", c.depth);
     const int result = Run([&](TfrmNew& d) {
       const std::pair<QRadioButton*, const char*> radios[] = {
           {d.rdoSiz16x16, "rdoSiz16x16"},   {d.rdoSiz24x24, "rdoSiz24x24"},
@@ -158,18 +148,18 @@ TEST_F(NewImageDialog, DefaultButtonStoresTheChoiceAndStaysOpen) {
     SetSpin(d.updHeight, "30");
     QTest::mouseClick(d.btnDefault, Qt::LeftButton);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(Stored("DefaultIconSize").toInt(), 40);
-    EXPECT_EQ(Stored("DefaultIconBpp").toInt(), 8);
+    EXPECT_EQ(Read("DefaultIconSize").toInt(), 40);
+    EXPECT_EQ(Read("DefaultIconBpp").toInt(), 8);
     Click(d.rdoSiz16x16);
     Click(d.rdoClr4bpp);
     QTest::mouseClick(d.btnDefault, Qt::LeftButton);
     EXPECT_TRUE(d.isVisible());
   });
-  EXPECT_EQ(Stored("DefaultIconSize").toInt(), 16);
-  EXPECT_EQ(Stored("DefaultIconBpp").toInt(), 4);
+  EXPECT_EQ(Read("DefaultIconSize").toInt(), 16);
+  EXPECT_EQ(Read("DefaultIconBpp").toInt(), 4);
   EXPECT_EQ(width, -1);  // never accepted
   // The stored custom width comes back as that square.
-  Store("DefaultIconSize", 40);
+  Write("DefaultIconSize", 40);
   Run([&](TfrmNew& d) {
     EXPECT_TRUE(d.rdoSizCustom->isChecked());
     EXPECT_EQ(d.updWidth->value(), 40);

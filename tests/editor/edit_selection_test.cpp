@@ -110,12 +110,12 @@ TEST_F(PasteAndSelectAll, PasteMergesAFloatingSelectionInOneUndoStep) {
     }
     w->tbtnPasteClick();
     EXPECT_EQ(w->FHasSelection, !cancel);
-    EXPECT_EQ(Px(cancel ? 1 : 0, 0), cancel ? RGB(4, 5, 6) : RGB(1, 2, 3));
+    EXPECT_EQ(Work(cancel ? 1 : 0, 0), cancel ? RGB(4, 5, 6) : RGB(1, 2, 3));
     EXPECT_EQ(w->FUndoRGB->Pos(), steps + (cancel ? 2 : 1));
   }
   w->tbtnUndoClick();
-  EXPECT_EQ(Px(1, 0), PatternAt(1, 0));
-  EXPECT_EQ(Px(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(Work(1, 0), PatternAt(1, 0));
+  EXPECT_EQ(Work(0, 0), RGB(1, 2, 3));
 }
 
 TEST_F(PasteAndSelectAll, ClearPixelsOfAPastedPictureStayTransparent) {
@@ -156,7 +156,7 @@ TEST_F(PasteAndSelectAll, SelectAllFloatsTheWholeImageAndEnablesTheEditButtons) 
   EXPECT_EQ(w->FSelBmp->Canvas().Pixels(31, 31), PatternAt(31, 31));
   EXPECT_EQ(w->FTool, 115);
   EXPECT_TRUE(EditButtons(*w));
-  EXPECT_EQ(Px(5, 5), PatternAt(5, 5));
+  EXPECT_EQ(Work(5, 5), PatternAt(5, 5));
 }
 
 using CutAndDelete = EditWindow;
@@ -175,7 +175,7 @@ TEST_F(CutAndDelete, CutClearsWhereTheSelectionLiesNowInOneUndoStep) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       const bool cleared = x >= 10 && x < 14 && y >= 10 && y < 14;
-      ASSERT_EQ(Px(x, y), cleared ? TransColor : PatternAt(x, y)) << x << "," << y;
+      ASSERT_EQ(Work(x, y), cleared ? TransColor : PatternAt(x, y)) << x << "," << y;
     }
   const QImage clip = QGuiApplication::clipboard()->image();
   ASSERT_EQ(clip.size(), QSize(4, 4));
@@ -183,7 +183,7 @@ TEST_F(CutAndDelete, CutClearsWhereTheSelectionLiesNowInOneUndoStep) {
   EXPECT_TRUE(w->tbtnPaste->isEnabled());
   EXPECT_EQ(w->FTool, 100);  // the last drawing tool again
   w->tbtnUndoClick();
-  EXPECT_EQ(Px(12, 12), PatternAt(12, 12));
+  EXPECT_EQ(Work(12, 12), PatternAt(12, 12));
   EXPECT_FALSE(w->tbtnUndo->isEnabled());
 }
 
@@ -193,9 +193,9 @@ TEST_F(CutAndDelete, LassoCutClearsOnlyTheSelectedPixels) {
   Lasso({{0, 0}, {10, 0}, {0, 10}});
   ASSERT_TRUE(w->FHasSelection);
   w->tbtnCutClick();
-  EXPECT_EQ(Px(1, 1), TransColor);
-  EXPECT_EQ(Px(8, 8), PatternAt(8, 8));  // inside the bounding box, outside the triangle
-  EXPECT_EQ(Px(6, 6), PatternAt(6, 6));
+  EXPECT_EQ(Work(1, 1), TransColor);
+  EXPECT_EQ(Work(8, 8), PatternAt(8, 8));  // inside the bounding box, outside the triangle
+  EXPECT_EQ(Work(6, 6), PatternAt(6, 6));
 }
 
 TEST_F(CutAndDelete, DeleteLeavesTheClipboardAndUndoRedoBringTheAreaBackAndAway) {
@@ -204,14 +204,14 @@ TEST_F(CutAndDelete, DeleteLeavesTheClipboardAndUndoRedoBringTheAreaBackAndAway)
   QGuiApplication::clipboard()->setText("kept");
   SelectRect(2, 2, 6, 6);
   w->tbtnClearClick();
-  EXPECT_EQ(Px(3, 3), TransColor);
+  EXPECT_EQ(Work(3, 3), TransColor);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
   EXPECT_FALSE(w->tbtnPaste->isEnabled());
   w->tbtnUndoClick();
-  EXPECT_EQ(Px(3, 3), PatternAt(3, 3));
+  EXPECT_EQ(Work(3, 3), PatternAt(3, 3));
   w->tbtnRedoClick();
-  EXPECT_EQ(Px(3, 3), TransColor);
-  EXPECT_EQ(Px(6, 6), PatternAt(6, 6));
+  EXPECT_EQ(Work(3, 3), TransColor);
+  EXPECT_EQ(Work(6, 6), PatternAt(6, 6));
 }
 
 TEST_F(CutAndDelete, CopyOnlyPutsTheSelection) {
@@ -223,7 +223,7 @@ TEST_F(CutAndDelete, CopyOnlyPutsTheSelection) {
   w->tbtnCopyClick();
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2, 1));
   EXPECT_TRUE(w->FHasSelection);
-  EXPECT_EQ(Px(1, 1), PatternAt(1, 1));
+  EXPECT_EQ(Work(1, 1), PatternAt(1, 1));
   EXPECT_TRUE(w->tbtnPaste->isEnabled());
 }
 
@@ -281,15 +281,15 @@ TEST_F(EmptySelections, MakeNoneAndLeaveTheFloatingOne) {
       EXPECT_EQ(w->FSelBmp->Canvas().Pixels(0, 0), RGB(9, 9, 9));
       EXPECT_EQ(w->FSelLeft, 4);
       EXPECT_EQ(w->FSelTop, 4);
-      EXPECT_EQ(Px(4, 4), PatternAt(4, 4));
+      EXPECT_EQ(Work(4, 4), PatternAt(4, 4));
     } else {
       EXPECT_FALSE(w->FHasSelection);
-      EXPECT_EQ(Px(4, 4), RGB(9, 9, 9));
+      EXPECT_EQ(Work(4, 4), RGB(9, 9, 9));
     }
     // A handle drag afterwards works on what floats, or on nothing.
     TfrmMain::ClickButton(w->btnMoveScale);
     Drag(5, 5, 8, 8);
-    EXPECT_EQ(Px(7, 7), PatternAt(7, 7));
+    EXPECT_EQ(Work(7, 7), PatternAt(7, 7));
     answer = nullptr;
   }
 }
@@ -310,7 +310,7 @@ TEST_F(Effects, QuarterTurnKeepsTheCornerAndSwapsTheSides) {
   // Clockwise: the bottom-left pixel comes to the top left.
   EXPECT_EQ(w->FSelBmp->Canvas().Pixels(0, 0), PatternAt(3, 8));
   EXPECT_EQ(w->FUndoRGB->Pos(), steps);
-  EXPECT_EQ(Px(3, 8), PatternAt(3, 8));
+  EXPECT_EQ(Work(3, 8), PatternAt(3, 8));
 }
 
 TEST_F(Effects, WithoutASelectionTheWholeImageFloatsFirst) {
@@ -319,7 +319,7 @@ TEST_F(Effects, WithoutASelectionTheWholeImageFloatsFirst) {
   w->mnuEffectFilpHorClick();
   ASSERT_TRUE(w->FHasSelection);
   EXPECT_EQ(w->FSelBmp->Canvas().Pixels(0, 0), PatternAt(31, 0));
-  EXPECT_EQ(Px(0, 0), PatternAt(0, 0));
+  EXPECT_EQ(Work(0, 0), PatternAt(0, 0));
   EXPECT_TRUE(EditButtons(*w));
 }
 
@@ -367,17 +367,17 @@ TEST_F(CommandStates, MenuItemsFollowTheirButtonsWithoutAMenuOpened) {
   EXPECT_TRUE(w->mnuEditCopy->isEnabled());
   QGuiApplication::clipboard()->setText("before");
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-  QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2, 2));
 
   // A Move/Scale click outside merges the selection and turns Copy off: the key does nothing.
   QGuiApplication::clipboard()->setText("after");
-  Press(20, 20);
-  Release(20, 20);
+  PressPx(20, 20);
+  ReleasePx(20, 20);
   EXPECT_FALSE(w->FHasSelection);
   EXPECT_FALSE(w->mnuEditCopy->isEnabled());
-  QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "after");
   const std::pair<QAction*, QToolButton*> pairs[] = {
       {w->mnuFileSave, w->tbtnSave},   {w->mnuEditUndo, w->tbtnUndo},

@@ -161,7 +161,7 @@ TEST_F(ImageList, DuplicateAppendsACopyAndShowsIt) {
   ASSERT_EQ(Entries(), (QStringList{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(w->CurrentImage(), 4);
   EXPECT_EQ(w->FIcon->XorBitmap(4)->Canvas().Pixels(2, 3), RGB(5, 6, 7));
-  EXPECT_EQ(Px(2, 3), RGB(5, 6, 7));
+  EXPECT_EQ(Work(2, 3), RGB(5, 6, 7));
   ExpectHistoriesGoneAndSaveOn();
 }
 
