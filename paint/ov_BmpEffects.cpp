@@ -281,8 +281,10 @@ bool ShowZoomed(TCanvas& View, const TBitmap& Src, const TRect& Area, int Cols, 
   // view row is a copy of one of them. The first row of each block also takes the horizontal
   // line: the bytes `hmask` marks come from `hline`.
   static thread_local std::vector<BYTE> plain, lined, hline, hmask;
-  plain.resize(bytes + spare);
-  lined.resize(bytes + spare);
+  // Whole runs of every pixel, also of one that the view's edge cuts.
+  const std::size_t runs = std::size_t(x1 - x0) * std::size_t(cell) * bpp;
+  plain.resize(runs + spare);
+  lined.resize(runs + spare);
   if (grid) {
     hline.assign(bytes + spare, 0);
     hmask.assign(bytes + spare, 0);

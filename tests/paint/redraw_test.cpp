@@ -200,7 +200,7 @@ ToolSpec Spec(std::string name, int opacity, TColor color, int p4, int p5 = 0, i
 class World : public SprayHost {
  public:
   World(const ToolSpec& spec, int w, int h, int zoom, TPixelFormat imageFormat,
-        TPixelFormat viewFormat, bool fullRedraw, std::uint32_t seed)
+        TPixelFormat viewFormat, bool fullRedraw, std::uint32_t seed, bool trimView = false)
       : spec_(spec) {
     std::mt19937 rng(seed);
     image_.SetPixelFormat(imageFormat);
@@ -218,7 +218,8 @@ class World : public SprayHost {
       image_.Canvas().SetPixels(int(rng() % unsigned(w)), int(rng() % unsigned(h)),
                                 RGB(rng() % 256, rng() % 256, rng() % 256));
     view_.SetPixelFormat(viewFormat);
-    view_.SetSize(w * zoom, h * zoom);
+    // A view that ends inside the last column and row of blocks: the tools must stop at it.
+    view_.SetSize(w * zoom - (trimView ? zoom / 2 + 1 : 0), h * zoom - (trimView ? 1 : 0));
     tool_ = spec.make(&image_.Canvas(), &view_.Canvas(), w, h, zoom);
     tool_->FullRedraw = fullRedraw;
     if (spec.moveScale) {
@@ -412,11 +413,13 @@ TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
     int w, h, zoom;
     TPixelFormat image, view;
     bool dotted;
+    bool trimView;
   };
   const Setting settings[] = {
-      {24, 20, 8, pf24bit, pf24bit, true}, {31, 17, 3, pf8bit, pf24bit, true},
-      {20, 26, 1, pf24bit, pf24bit, true}, {16, 16, 16, pf24bit, pf32bit, false},
-      {27, 19, 2, pf8bit, pf32bit, true},  {18, 14, 5, pf24bit, pf16bit, true},
+      {24, 20, 8, pf24bit, pf24bit, true, false}, {31, 17, 3, pf8bit, pf24bit, true, false},
+      {20, 26, 1, pf24bit, pf24bit, true, false}, {16, 16, 16, pf24bit, pf32bit, false, false},
+      {27, 19, 2, pf8bit, pf32bit, true, false},  {18, 14, 5, pf24bit, pf16bit, true, false},
+      {17, 15, 9, pf24bit, pf24bit, true, true},
   };
   int partial = 0;
   std::uint32_t seed = 1;
@@ -427,8 +430,8 @@ TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
       SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, st.dotted);
       std::mt19937 rng(seed);
       const Script script = RandomStrokes(rng, st.w, st.h, spec.curve, 4);
-      World fast(spec, st.w, st.h, st.zoom, st.image, st.view, false, seed);
-      World full(spec, st.w, st.h, st.zoom, st.image, st.view, true, seed);
+      World fast(spec, st.w, st.h, st.zoom, st.image, st.view, false, seed, st.trimView);
+      World full(spec, st.w, st.h, st.zoom, st.image, st.view, true, seed, st.trimView);
       ++seed;
       RunBoth(fast, full, script);
       partial += fast.partial;
