@@ -170,7 +170,9 @@ void TfrmPicToIcon::PlaceForm() {
 
   OpenPicDlg.Filter = QStringLiteral(
       "全部 (*.jpg;*.bmp)|*.jpg;**.bmp|JPEG 图像文件 (*.jpg)|*.jpg|位图 (*.bmp)|*.bmp");
+  OpenPicDlg.Title = QStringLiteral("打开");
   SaveDlg.Filter = QStringLiteral("图标文件(*.ico)|*.ico");
+  SaveDlg.Title = QStringLiteral("另存为");
   SaveDlg.DefaultExt = QStringLiteral(".ico");
 
   connect(PaintBox2, &ui::TPaintBox::OnPaint, this, &TfrmPicToIcon::PaintBox2Paint);
