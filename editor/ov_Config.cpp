@@ -148,11 +148,11 @@ void TfrmConfig::SetSwatch(QLabel* swatch, TColor& field, TColor color) {
 }
 
 bool TfrmConfig::ChooseColor(TColor& color) {
-  // Opens at the colour last taken, as a cancelled visit left it; black the first time.
-  const QColor last = ColorDlg->selectedColor();
-  ColorDlg->setCurrentColor(last.isValid() ? last : QColor(Qt::black));
+  // Opens at the colour last taken, whatever a cancelled visit browsed; black the first time.
+  ColorDlg->setCurrentColor(lastColor_);
   if (!ExecColorDialog(*ColorDlg)) return false;
-  color = ui::FromQColor(ColorDlg->currentColor());
+  lastColor_ = ColorDlg->currentColor();
+  color = ui::FromQColor(lastColor_);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // to the settings store for the next start.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <functional>
 
@@ -70,4 +71,6 @@ class TfrmConfig : public QDialog {
 
   TColor transClr_ = 0;
   TColor invertClr_ = 0;
+  // Qt forgets the chosen colour on a cancel; the dialog reopens at the one last taken.
+  QColor lastColor_ = Qt::black;
 };

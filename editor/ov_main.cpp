@@ -924,9 +924,11 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
   if (!tbtnSave->isEnabled()) return;
   const int answer = ui::MessageBoxS(this, QStringLiteral("保存 ") + FFileName + " ?",
                                      QStringLiteral("确认"), MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDYES)
+  if (answer == IDYES) {
     tbtnSaveClick();
-  else if (answer != IDNO)
+    // A write that failed keeps the window, and the edits, open; a cancelled dialog does not.
+    if (FSaveFailed) CanClose = false;
+  } else if (answer != IDNO)
     CanClose = false;
 }
 

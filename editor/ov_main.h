@@ -2,6 +2,7 @@
 // 24-bit working bitmap, with the tool panel, the canvas, the colour and image columns.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QMainWindow>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 
 #include "icon/ov_IcoClass.h"
 #include "paint/ov_PaintClass.h"
+#include "paint/ov_RecentFile.h"
 #include "paint/ov_Unredo.h"
 #include "platform/gdi/Graphics.h"
 
@@ -19,6 +21,7 @@ class QAction;
 class QButtonGroup;
 class QDialog;
 class QColorDialog;
+class TfrmConfig;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -334,6 +337,27 @@ class TfrmMain : public QMainWindow {
   void LoadRecentFiles();
   void SaveRecentFiles();
   void DrawPalette(const TImagePalette* Palette);
+  // Shows the recent names in mnuRecent0..4.
+  void RefreshRecentMenu();
+  // Starts another editor process with these arguments.
+  void StartEditor(const QStringList& Args);
+  // Shows a file dialog with a filter "text|patterns|...", at Folder when given; the chosen
+  // name, or empty when cancelled.
+  QString RunFileDialog(QFileDialog* Dialog, const char* Filter, const QString* Folder);
+  // Shows the save result: the success text, or a box naming the file that failed.
+  bool ReportWrite(bool Ok, const QString& Name);
+  bool ChooseColor(TColor& Color);
+  // The palette box's pixel as the display shows it; false outside the box.
+  bool PaletteBoxColor(int X, int Y, TColor& Color) const;
+  // The last Save could not write: the close prompt's Yes then keeps the window open.
+  bool FSaveFailed = false;
+  // The colour last taken in ColorDlg1: Qt forgets it on a cancel, the dialog reopens at it.
+  QColor FLastDialogColor = Qt::black;
+  // Seams: tests answer the dialogs and see the starts in place of a user and a process.
+  std::function<bool(QFileDialog&)> ExecFileDialog;
+  std::function<bool(QColorDialog&)> ExecColorDialog;
+  std::function<void(TfrmConfig&)> ExecConfigDialog;
+  std::function<void(const QString&, const QStringList&)> StartProgram;
   // Moves a picked foreground off display white and the two reserved colours.
   void TestForeColor();
 

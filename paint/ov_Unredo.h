@@ -1,9 +1,6 @@
-// Counters of the editor's undo histories and its recent-file list. Both are plain values: the
-// main window names, writes and deletes the step files and keeps the registry.
+// Counters of the editor's undo histories: plain values; the main window names, writes and
+// deletes the step files.
 #pragma once
-
-#include <array>
-#include <string>
 
 class ZUnredoClass {
  public:
@@ -21,18 +18,4 @@ class ZUnredoClass {
   int FDoCount = 0;
   int FPos = 0;
   int FRedoMark = 0;
-};
-
-// The five most recent files, index 0 the oldest.
-class ZRecentFile {
- public:
-  static constexpr int kMaxFiles = 5;
-  void AddNew(const std::string& Name);
-  // Empty outside 0..4 and at or above the count.
-  std::string FileName(int Index) const;
-  int FileCount() const { return FCount; }
-
- private:
-  std::array<std::string, kMaxFiles> FFiles;
-  int FCount = 0;
 };

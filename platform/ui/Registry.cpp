@@ -23,11 +23,13 @@ bool TRegistry::OpenKey(const QString& key, bool) {
   return true;
 }
 
-void TRegistry::CloseKey() {
-  if (!settings_) return;
+bool TRegistry::CloseKey() {
+  if (!settings_) return true;
   settings_->sync();
+  const bool ok = settings_->status() == QSettings::NoError;
   settings_.reset();
   group_.clear();
+  return ok;
 }
 
 QString TRegistry::Path(const QString& name) const {

@@ -23,7 +23,8 @@ class TRegistry {
   // The settings key or one of its subkeys ("\Software\Zembra\Orvandi\RecentFiles"). Other
   // keys are not kept and do not open. Opening with create is the only way; it cannot fail.
   bool OpenKey(const QString& key, bool canCreate);
-  void CloseKey();
+  // Writes the store out; false when it could not be written.
+  bool CloseKey();
 
   bool ValueExists(const QString& name) const;
   // A value of another kind than asked for counts as missing.

@@ -136,9 +136,16 @@ TEST_F(ConfigDialog, CancelledColourChangesNothing) {
   AnswerColor(false);
   dlg.btnCfgTrans->click();
   EXPECT_EQ(dlg.TransClr(), RGB(234, 234, 234));
+  AnswerColor(true, QColor(5, 6, 7));
   dlg.btnCfgInvert->click();
-  ASSERT_EQ(offered.size(), 2u);
-  EXPECT_EQ(offered[1], QColor(Qt::black)) << "a cancelled visit leaves the dialog as it was";
+  AnswerColor(false);
+  dlg.btnCfgTrans->click();
+  dlg.btnCfgTrans->click();
+  EXPECT_EQ(dlg.TransClr(), RGB(234, 234, 234));
+  ASSERT_EQ(offered.size(), 4u);
+  // A cancelled visit leaves the dialog at the colour last taken.
+  EXPECT_EQ(offered[1], QColor(Qt::black));
+  EXPECT_EQ(offered[3], QColor(5, 6, 7));
   dlg.btnSave->click();
   EXPECT_EQ(Stored("ColorTrans"), int(RGB(234, 234, 234)));
   EXPECT_EQ(Stored("DefaultIconSize"), 48);
