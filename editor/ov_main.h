@@ -21,7 +21,6 @@ class QAction;
 class QButtonGroup;
 class QDialog;
 class QColorDialog;
-class TfrmConfig;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -353,10 +352,7 @@ class TfrmMain : public QMainWindow {
   bool FSaveFailed = false;
   // The colour last taken in ColorDlg1: Qt forgets it on a cancel, the dialog reopens at it.
   QColor FLastDialogColor = Qt::black;
-  // Seams: tests answer the dialogs and see the starts in place of a user and a process.
-  std::function<bool(QFileDialog&)> ExecFileDialog;
-  std::function<bool(QColorDialog&)> ExecColorDialog;
-  std::function<void(TfrmConfig&)> ExecConfigDialog;
+  // Starts a program detached; tests see the starts here in place of processes.
   std::function<void(const QString&, const QStringList&)> StartProgram;
   // Moves a picked foreground off display white and the two reserved colours.
   void TestForeColor();

@@ -150,9 +150,6 @@ void TfrmMain::CreateFileControls() {
     if (tbtnSave->isEnabled()) tbtnSaveClick();
   });
 
-  ExecFileDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
-  ExecColorDialog = [](QColorDialog& d) { return d.exec() == QDialog::Accepted; };
-  ExecConfigDialog = [](TfrmConfig& d) { d.exec(); };
   StartProgram = [](const QString& program, const QStringList& args) {
     ui::WinExec(program, args);
   };
@@ -230,7 +227,7 @@ QString TfrmMain::RunFileDialog(QFileDialog* Dialog, const char* Filter, const Q
   // The dialog offers the name last chosen in it, as the class library's dialog objects do.
   const QString last = Dialog->property("lastName").toString();
   if (!last.isEmpty()) Dialog->selectFile(FilePart(last));
-  if (!ExecFileDialog(*Dialog)) return QString();
+  if (RunModal(*Dialog) != QDialog::Accepted) return QString();
   const QStringList chosen = Dialog->selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return QString();
   Dialog->setProperty("lastName", chosen.first());
@@ -303,7 +300,7 @@ void TfrmMain::mnuFileSaveAsClick() {
 void TfrmMain::mnuSettingsClick() {
   TfrmConfig dlg(this);
   dlg.Preset({TransColor, InvertColor, FNewWidth, FNewBpp});
-  ExecConfigDialog(dlg);
+  RunModal(dlg);
 }
 
 // ---- colours ------------------------------------------------------------------------------
@@ -311,7 +308,7 @@ void TfrmMain::mnuSettingsClick() {
 bool TfrmMain::ChooseColor(TColor& Color) {
   // The dialog opens at the colour last taken in it, whatever a cancelled visit browsed.
   ColorDlg1->setCurrentColor(FLastDialogColor);
-  if (!ExecColorDialog(*ColorDlg1)) return false;
+  if (RunModal(*ColorDlg1) != QDialog::Accepted) return false;
   FLastDialogColor = ColorDlg1->currentColor();
   Color = ui::FromQColor(FLastDialogColor);
   return true;

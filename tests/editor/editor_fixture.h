@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,11 @@ class EditorTest : public ::testing::Test {
   // A window on the command line args, shown and with its document built.
   TfrmMain& Open(const QStringList& args = {}) {
     window = std::make_unique<TfrmMain>(args);
+    // File dialogs answer Cancel and no program starts, unless a test answers otherwise.
+    window->RunModal = [](QDialog& d) {
+      return qobject_cast<QFileDialog*>(&d) ? int(QDialog::Rejected) : d.exec();
+    };
+    window->StartProgram = [](const QString&, const QStringList&) {};
     window->FormActivate();
     window->show();
     QApplication::processEvents();

@@ -10,6 +10,7 @@
 
 #include "external_tools.h"
 #include "file_window.h"
+#include "paint/ov_BmpEffects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Process.h"
 
@@ -128,6 +129,17 @@ TEST_F(FileCommands, DetachedStartPassesTheNameAsOneArgument) {
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(out.readAll()), odd + "\n");
   EXPECT_FALSE(QFileInfo::exists(File("x")));
+}
+
+TEST_F(FileCommands, SettingsOpenWithTheValuesInUse) {
+  Make();
+  w->FNewWidth = 128;  // a custom size of the new-image dialog
+  w->FNewBpp = 4;
+  w->mnuSettingsClick();
+  EXPECT_EQ(config.TransColor, TransColor);
+  EXPECT_EQ(config.InvertColor, InvertColor);
+  EXPECT_EQ(config.NewWidth, 96);
+  EXPECT_EQ(config.NewBpp, 4);
 }
 
 }  // namespace

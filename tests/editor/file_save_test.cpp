@@ -293,7 +293,8 @@ TEST_F(FileSave, OpenDialogListsIconsAndCursorsOfAnyCase) {
   w->FIcoOpenPath = QString::fromStdString(Folder()) + "/";
   QStringList listed;
   QString filterText;
-  w->ExecFileDialog = [&](QFileDialog& d) {
+  w->RunModal = [&](QDialog& dialog) {
+    auto& d = static_cast<QFileDialog&>(dialog);
     d.show();
     auto* view = d.findChild<QAbstractItemView*>("listView");
     auto* combo = d.findChild<QComboBox*>("fileTypeCombo");
@@ -306,7 +307,7 @@ TEST_F(FileSave, OpenDialogListsIconsAndCursorsOfAnyCase) {
         listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
     }
     d.reject();
-    return false;
+    return int(QDialog::Rejected);
   };
   w->tbtnOpenClick();
   listed.sort();

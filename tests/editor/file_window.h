@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QSpinBox>
 #include <deque>
 #include <memory>
 
 #include "RecordingMessages.h"
+#include "editor/ov_Config.h"
 #include "editor/ov_main.h"
 #include "platform/ui/UiApp.h"
 #include "temp_settings.h"
@@ -54,26 +56,37 @@ class EditorWindow : public ::testing::Test {
       starts.push_back({p, a});
       if (onStart) onStart();
     };
-    w->ExecFileDialog = [this](QFileDialog& d) {
-      shown.push_back({d.nameFilters(), d.directory().absolutePath()});
-      if (answers.empty()) return false;
-      const QString name = answers.front();
-      answers.pop_front();
-      if (name.isEmpty()) return false;
-      d.selectFile(name);
-      return true;
-    };
-    w->ExecColorDialog = [this](QColorDialog& d) {
-      offered.push_back(d.currentColor());
-      const bool ok = colorAnswer.isValid();
-      d.setCurrentColor(ok ? colorAnswer : QColor(200, 100, 0));  // a cancel browses first
-      ok ? d.accept() : d.reject();
-      return ok;
+    // Modal dialogs are answered here in place of a user.
+    w->RunModal = [this](QDialog& d) {
+      if (auto* f = qobject_cast<QFileDialog*>(&d)) return AnswerFile(*f);
+      if (auto* c = qobject_cast<QColorDialog*>(&d)) return AnswerColor(*c);
+      if (auto* s = qobject_cast<TfrmConfig*>(&d)) {
+        config = {s->TransClr(), s->InvertClr(), s->updSize->value(), s->SelectedBpp()};
+        return int(QDialog::Rejected);
+      }
+      ADD_FAILURE() << "unexpected dialog " << d.metaObject()->className();
+      return int(QDialog::Rejected);
     };
     w->FormActivate();
     // Paint boxes take their size when shown.
     w->show();
     QApplication::processEvents();
+  }
+  int AnswerFile(QFileDialog& d) {
+    shown.push_back({d.nameFilters(), d.directory().absolutePath()});
+    if (answers.empty()) return QDialog::Rejected;
+    const QString name = answers.front();
+    answers.pop_front();
+    if (name.isEmpty()) return QDialog::Rejected;
+    d.selectFile(name);
+    return QDialog::Accepted;
+  }
+  int AnswerColor(QColorDialog& d) {
+    offered.push_back(d.currentColor());
+    const bool ok = colorAnswer.isValid();
+    d.setCurrentColor(ok ? colorAnswer : QColor(200, 100, 0));  // a cancel browses first
+    ok ? d.accept() : d.reject();
+    return ok ? QDialog::Accepted : QDialog::Rejected;
   }
   // The next file dialog's answer: a full name, or empty for Cancel.
   void Answer(const QString& name) { answers.push_back(name); }
@@ -93,7 +106,8 @@ class EditorWindow : public ::testing::Test {
   std::function<void()> onStart;
   std::deque<QString> answers;
   std::vector<Shown> shown;
-  QColor colorAnswer;  // invalid: Cancel
+  QColor colorAnswer;       // invalid: Cancel
+  TConfigPresets config{};  // what the settings dialog showed
   std::vector<QColor> offered;
 
  private:
