@@ -1,4 +1,4 @@
-#include "Dib.h"
+#include "platform/gdi/Dib.h"
 
 #include <cstring>
 #include <new>

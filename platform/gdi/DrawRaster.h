@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Dib.h"
+#include "platform/gdi/Dib.h"
 #include "platform/gdi/Graphics.h"
 
 namespace gdi_draw {

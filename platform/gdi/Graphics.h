@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Dib.h"
+#include "platform/gdi/Dib.h"
 #include "platform/gdi/gdi_types.h"
 
 class TCanvas;

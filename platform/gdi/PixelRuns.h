@@ -1,7 +1,7 @@
 // Runs of one colour written straight into a section's rows. Internal to gdi.
 #pragma once
 
-#include "Dib.h"
+#include "platform/gdi/Dib.h"
 
 namespace gdi_runs {
 
