@@ -10,7 +10,9 @@ namespace ui {
 QFont CrispFont(const QFont& font) {
   QFont crisp(font);
   crisp.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
-  crisp.setHintingPreference(QFont::PreferFullHinting);
+  // Hinting snaps strokes to the grid; with one-bit glyphs it drops whole strokes of CJK
+  // characters at small sizes (the top of 中 at 12 px), so outlines are taken as they are.
+  crisp.setHintingPreference(QFont::PreferNoHinting);
   return crisp;
 }
 

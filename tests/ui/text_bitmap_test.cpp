@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/gdi/Graphics.h"
 #include "platform/ui/TextBitmap.h"
@@ -98,6 +99,31 @@ TEST(TextBitmap, PreviewPaintsTheSameMask) {
       const bool inPreview = shown.pixelColor(5 + x, 5 + y) == QColor(200, 30, 90);
       ASSERT_EQ(inBitmap, inPreview) << x << "," << y;
     }
+}
+
+// Rows of the mask holding a run of ink at least `min` pixels long.
+int RowsWithRun(const ui::TextGlyphs& g, int min) {
+  int rows = 0;
+  for (int y = 0; y < g.Mask.height(); ++y) {
+    int run = 0, best = 0;
+    for (int x = 0; x < g.Mask.width(); ++x) {
+      run = g.Mask.constScanLine(y)[x] ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    rows += best >= min;
+  }
+  return rows;
+}
+
+TEST(TextBitmap, SmallCjkKeepsHorizontalStrokes) {
+  // The box of 中 has a top and a bottom edge; grid-fitted one-bit glyphs lost the top one.
+  QFont song(QString::fromUtf8("宋体"));
+  song.setPixelSize(12);
+  for (const QFont& f : {song, ui::WindowFont(12)}) {
+    SCOPED_TRACE(f.family().toStdString());
+    const ui::TextGlyphs g = ui::RenderTextGlyphs(f, QString::fromUtf8("中"));
+    EXPECT_GE(RowsWithRun(g, 7), 2);
+  }
 }
 
 }  // namespace
