@@ -2,6 +2,7 @@
 
 #include "editor/ov_main.h"
 #include "icon/ov_BmpIco.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/UiApp.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   args.removeFirst();
   TfrmMain window(args);
+  ui::ExitAfterFirstPaintIfAsked(&window);
   window.show();
   return app.exec();
 }

@@ -7,7 +7,14 @@
 
 namespace ui {
 
+namespace {
+int overrideBits = 0;
+}  // namespace
+
+void OverrideDisplayBitsPerPixel(int bits) { overrideBits = bits; }
+
 int DisplayBitsPerPixel() {
+  if (overrideBits > 0) return overrideBits;
   if (const QScreen* s = QGuiApplication::primaryScreen()) return s->depth();
   return QPixmap::defaultDepth();
 }

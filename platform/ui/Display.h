@@ -7,6 +7,9 @@ namespace ui {
 
 // Bits per pixel of the primary display.
 int DisplayBitsPerPixel();
+// Makes DisplayBitsPerPixel answer bits, for tests of shallow displays; 0 gives back the
+// display's own depth.
+void OverrideDisplayBitsPerPixel(int bits);
 // A colour drawn into a bitmap of the display's own format and read back.
 TColor FitColorToDisplay(TColor c);
 
