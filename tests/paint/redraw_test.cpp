@@ -172,7 +172,7 @@ struct Step {
 };
 using Script = std::vector<Step>;
 
-struct ToolSpec {
+struct ToolSetup {
   std::string name;
   std::function<std::unique_ptr<TZmPaint>(TCanvas*, TCanvas*, int w, int h, int zoom)> make;
   bool curve = false;      // three presses a figure, the stage set before each
@@ -182,9 +182,9 @@ struct ToolSpec {
 };
 
 template <class Tool>
-ToolSpec Spec(std::string name, int opacity, TColor color, int p4, int p5 = 0, int p6 = 0,
-              int p3 = 0) {
-  ToolSpec t;
+ToolSetup ToolCase(std::string name, int opacity, TColor color, int p4, int p5 = 0, int p6 = 0,
+                   int p3 = 0) {
+  ToolSetup t;
   t.name = name + " at " + std::to_string(opacity) + "%";
   t.make = [=](TCanvas* image, TCanvas* view, int w, int h, int zoom) {
     auto tool = std::make_unique<Tool>(image, view, w, h, zoom, opacity);
@@ -199,9 +199,9 @@ ToolSpec Spec(std::string name, int opacity, TColor color, int p4, int p5 = 0, i
 // The image, the view and the tool of one run, and the states it went through.
 class World : public SprayHost {
  public:
-  World(const ToolSpec& spec, int w, int h, int zoom, TPixelFormat imageFormat,
+  World(const ToolSetup& setup, int w, int h, int zoom, TPixelFormat imageFormat,
         TPixelFormat viewFormat, bool fullRedraw, std::uint32_t seed, bool trimView = false)
-      : spec_(spec) {
+      : setup_(setup) {
     std::mt19937 rng(seed);
     image_.SetPixelFormat(imageFormat);
     image_.SetSize(w, h);
@@ -220,9 +220,9 @@ class World : public SprayHost {
     view_.SetPixelFormat(viewFormat);
     // A view that ends inside the last column and row of blocks: the tools must stop at it.
     view_.SetSize(w * zoom - (trimView ? zoom / 2 + 1 : 0), h * zoom - (trimView ? 1 : 0));
-    tool_ = spec.make(&image_.Canvas(), &view_.Canvas(), w, h, zoom);
+    tool_ = setup.make(&image_.Canvas(), &view_.Canvas(), w, h, zoom);
     tool_->FullRedraw = fullRedraw;
-    if (spec.moveScale) {
+    if (setup.moveScale) {
       // A selection with keyed-out pixels, lying partly off the image.
       sel_.SetPixelFormat(pf24bit);
       sel_.SetSize(7, 5);
@@ -230,7 +230,7 @@ class World : public SprayHost {
         for (int x = 0; x < 7; ++x)
           sel_.Canvas().SetPixels(x, y,
                                   rng() % 4 == 0 ? paint_test::kTrans : RGB(x * 30, y * 40, 99));
-      MoveScale().SetValue(TColor(spec.color), -2, h / 2, &sel_, kHitOutside, 0);
+      MoveScale().SetValue(TColor(setup.color), -2, h / 2, &sel_, kHitOutside, 0);
     }
   }
 
@@ -277,11 +277,11 @@ class World : public SprayHost {
         t.OnMouseUp(e.shift, e.x, e.y);
         break;
       case Step::kStage:
-        if (spec_.moveScale)
-          MoveScale().SetValue(TColor(spec_.color), MoveScale().SelLeft, MoveScale().SelTop, &sel_,
+        if (setup_.moveScale)
+          MoveScale().SetValue(TColor(setup_.color), MoveScale().SelLeft, MoveScale().SelTop, &sel_,
                                e.x, 0);
         else
-          t.SetValue(TColor(spec_.color), 0, 0, spec_.width, e.x, 0);
+          t.SetValue(TColor(setup_.color), 0, 0, setup_.width, e.x, 0);
         return;
     }
     static const char* const kNames[] = {"down", "move", "up"};
@@ -300,7 +300,7 @@ class World : public SprayHost {
 
   TZmMoveScale& MoveScale() { return static_cast<TZmMoveScale&>(*tool_); }
 
-  ToolSpec spec_;
+  ToolSetup setup_;
   TBitmap sel_;
   TBitmap image_;
   TBitmap view_;
@@ -343,38 +343,39 @@ Script RandomStrokes(std::mt19937& rng, int w, int h, bool curve, int strokes, i
   return s;
 }
 
-std::vector<ToolSpec> AllDrawingTools() {
+std::vector<ToolSetup> AllDrawingTools() {
   const TColor red = RGB(200, 30, 30), trans = paint_test::kTrans;
   const int geo = int(PS_GEOMETRIC), solid = int(BS_SOLID);
-  std::vector<ToolSpec> t = {
-      Spec<TZmPencil>("pencil 1", 100, red, 1, geo, solid),
-      Spec<TZmPencil>("pencil 1", 40, red, 1, geo, solid),
-      Spec<TZmPencil>("pencil 2", 50, red, 2, geo, solid),
-      Spec<TZmPencil>("pencil 4", 73, RGB(0, 0, 0), 4, geo, solid),
-      Spec<TZmPencil>("pencil 3 in the transparent colour", 50, trans, 3, geo, solid),
-      Spec<TZmEraser>("eraser 3", 30, trans, 3, geo, 0),
-      Spec<TZmBrush>("brush 3+2", 100, red, 3 * 65536 + 2, geo, solid),
-      Spec<TZmBrush>("brush 5+3", 50, RGB(20, 40, 250), 5 * 65536 + 3, geo, solid),
-      Spec<TZmBrush>("brush 9+6", 20, red, 9 * 65536 + 6, geo, solid),
-      Spec<TZmBrush>("brush 4+2", 0, red, 4 * 65536 + 2, geo, solid),
-      Spec<TZmBrush>("brush 3+2 in the transparent colour", 60, trans, 3 * 65536 + 2, geo, solid),
-      Spec<TZmLine>("line 1", 100, red, 1),
-      Spec<TZmLine>("line 4", 50, red, 4),
-      Spec<TZmRectangle>("rectangle 2", 50, red, 2),
-      Spec<TZmRectangle>("filled rectangle", 60, red, 1, 1),
-      Spec<TZmRoundRect>("rounded rectangle 3", 100, red, 3, 0, 0, 10),
-      Spec<TZmRoundRect>("filled rounded rectangle", 35, red, 1, 1, 0, 10),
-      Spec<TZmEllipse>("ellipse 4", 50, red, 4),
-      Spec<TZmEllipse>("filled ellipse", 100, trans, 1, 1),
-      Spec<TZmFill>("fill", 50, red, 0),
-      Spec<TZmFill>("fill", 100, trans, 0),
-      Spec<TZmSpray>("spray 9", 100, red, 9),
-      Spec<TZmSpray>("spray 7", 50, red, 7),
+  std::vector<ToolSetup> t = {
+      ToolCase<TZmPencil>("pencil 1", 100, red, 1, geo, solid),
+      ToolCase<TZmPencil>("pencil 1", 40, red, 1, geo, solid),
+      ToolCase<TZmPencil>("pencil 2", 50, red, 2, geo, solid),
+      ToolCase<TZmPencil>("pencil 4", 73, RGB(0, 0, 0), 4, geo, solid),
+      ToolCase<TZmPencil>("pencil 3 in the transparent colour", 50, trans, 3, geo, solid),
+      ToolCase<TZmEraser>("eraser 3", 30, trans, 3, geo, 0),
+      ToolCase<TZmBrush>("brush 3+2", 100, red, 3 * 65536 + 2, geo, solid),
+      ToolCase<TZmBrush>("brush 5+3", 50, RGB(20, 40, 250), 5 * 65536 + 3, geo, solid),
+      ToolCase<TZmBrush>("brush 9+6", 20, red, 9 * 65536 + 6, geo, solid),
+      ToolCase<TZmBrush>("brush 4+2", 0, red, 4 * 65536 + 2, geo, solid),
+      ToolCase<TZmBrush>("brush 3+2 in the transparent colour", 60, trans, 3 * 65536 + 2, geo,
+                         solid),
+      ToolCase<TZmLine>("line 1", 100, red, 1),
+      ToolCase<TZmLine>("line 4", 50, red, 4),
+      ToolCase<TZmRectangle>("rectangle 2", 50, red, 2),
+      ToolCase<TZmRectangle>("filled rectangle", 60, red, 1, 1),
+      ToolCase<TZmRoundRect>("rounded rectangle 3", 100, red, 3, 0, 0, 10),
+      ToolCase<TZmRoundRect>("filled rounded rectangle", 35, red, 1, 1, 0, 10),
+      ToolCase<TZmEllipse>("ellipse 4", 50, red, 4),
+      ToolCase<TZmEllipse>("filled ellipse", 100, trans, 1, 1),
+      ToolCase<TZmFill>("fill", 50, red, 0),
+      ToolCase<TZmFill>("fill", 100, trans, 0),
+      ToolCase<TZmSpray>("spray 9", 100, red, 9),
+      ToolCase<TZmSpray>("spray 7", 50, red, 7),
   };
-  ToolSpec curve = Spec<TZmCurve>("curve 2", 50, red, 2);
+  ToolSetup curve = ToolCase<TZmCurve>("curve 2", 50, red, 2);
   curve.curve = true;
   t.push_back(curve);
-  ToolSpec thin = Spec<TZmCurve>("curve 1", 100, red, 1);
+  ToolSetup thin = ToolCase<TZmCurve>("curve 1", 100, red, 1);
   thin.curve = true;
   t.push_back(thin);
   return t;
@@ -423,15 +424,15 @@ TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
   };
   int partial = 0;
   std::uint32_t seed = 1;
-  for (const ToolSpec& spec : AllDrawingTools()) {
+  for (const ToolSetup& setup : AllDrawingTools()) {
     for (const Setting& st : settings) {
-      SCOPED_TRACE(testing::Message() << spec.name << ", " << st.w << "x" << st.h << " zoom "
+      SCOPED_TRACE(testing::Message() << setup.name << ", " << st.w << "x" << st.h << " zoom "
                                       << st.zoom << ", seed " << seed);
       SetReservedColors(paint_test::kTrans, paint_test::kInvert, paint_test::kWhite, st.dotted);
       std::mt19937 rng(seed);
-      const Script script = RandomStrokes(rng, st.w, st.h, spec.curve, 4);
-      World fast(spec, st.w, st.h, st.zoom, st.image, st.view, false, seed, st.trimView);
-      World full(spec, st.w, st.h, st.zoom, st.image, st.view, true, seed, st.trimView);
+      const Script script = RandomStrokes(rng, st.w, st.h, setup.curve, 4);
+      World fast(setup, st.w, st.h, st.zoom, st.image, st.view, false, seed, st.trimView);
+      World full(setup, st.w, st.h, st.zoom, st.image, st.view, true, seed, st.trimView);
       ++seed;
       RunBoth(fast, full, script);
       partial += fast.partial;
@@ -446,19 +447,19 @@ TEST_F(RedrawTest, EveryMoveGivesTheFullRedrawsPixels) {
 TEST_F(RedrawTest, LongStrokesGiveTheFullRedrawsPixels) {
   const TColor red = RGB(200, 30, 30);
   const int geo = int(PS_GEOMETRIC), solid = int(BS_SOLID);
-  const ToolSpec tools[] = {
-      Spec<TZmPencil>("pencil 1", 60, red, 1, geo, solid),
-      Spec<TZmPencil>("pencil 3", 100, red, 3, geo, solid),
-      Spec<TZmEraser>("eraser 2", 100, paint_test::kTrans, 2, geo, 0),
-      Spec<TZmBrush>("brush 5+3", 50, red, 5 * 65536 + 3, geo, solid),
+  const ToolSetup tools[] = {
+      ToolCase<TZmPencil>("pencil 1", 60, red, 1, geo, solid),
+      ToolCase<TZmPencil>("pencil 3", 100, red, 3, geo, solid),
+      ToolCase<TZmEraser>("eraser 2", 100, paint_test::kTrans, 2, geo, 0),
+      ToolCase<TZmBrush>("brush 5+3", 50, red, 5 * 65536 + 3, geo, solid),
   };
   std::uint32_t seed = 1000;
-  for (const ToolSpec& spec : tools) {
-    SCOPED_TRACE(spec.name);
+  for (const ToolSetup& setup : tools) {
+    SCOPED_TRACE(setup.name);
     std::mt19937 rng(seed);
     const Script script = RandomStrokes(rng, 40, 36, false, 2, 400);
-    World fast(spec, 40, 36, 4, pf24bit, pf24bit, false, seed);
-    World full(spec, 40, 36, 4, pf24bit, pf24bit, true, seed);
+    World fast(setup, 40, 36, 4, pf24bit, pf24bit, false, seed);
+    World full(setup, 40, 36, 4, pf24bit, pf24bit, true, seed);
     ++seed;
     RunBoth(fast, full, script);
   }
@@ -466,8 +467,8 @@ TEST_F(RedrawTest, LongStrokesGiveTheFullRedrawsPixels) {
 
 // Drags of the floating selection by its body and by every handle, off the image's edges too.
 TEST_F(RedrawTest, SelectionDragsGiveTheFullRedrawsPixels) {
-  ToolSpec spec = Spec<TZmMoveScale>("move/scale", 100, RGB(1, 2, 3), 0);
-  spec.moveScale = true;
+  ToolSetup setup = ToolCase<TZmMoveScale>("move/scale", 100, RGB(1, 2, 3), 0);
+  setup.moveScale = true;
   struct Setting {
     int w, h, zoom;
     bool dotted;
@@ -490,8 +491,8 @@ TEST_F(RedrawTest, SelectionDragsGiveTheFullRedrawsPixels) {
       }
       script.push_back(Step{Step::kUp, x, y, 0});
     }
-    World fast(spec, st.w, st.h, st.zoom, pf24bit, pf24bit, false, seed);
-    World full(spec, st.w, st.h, st.zoom, pf24bit, pf24bit, true, seed);
+    World fast(setup, st.w, st.h, st.zoom, pf24bit, pf24bit, false, seed);
+    World full(setup, st.w, st.h, st.zoom, pf24bit, pf24bit, true, seed);
     ++seed;
     RunBoth(fast, full, script);
     EXPECT_GT(fast.partial, 20);
