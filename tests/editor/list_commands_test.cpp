@@ -93,19 +93,19 @@ TEST_F(ImageList, AtThirtyTwoImagesAddChangeAndDuplicateFailAndChangeNothing) {
   EXPECT_TRUE(messages.shown.empty());
   struct Case {
     const char* name;
-    void (TfrmMain::*command)();
+    void (*command)(TfrmMain&);
     const char* message;
   };
   const Case cases[] = {
-      {"add", &TfrmMain::btnImageAddClick, "添加新图像失败."},
-      {"duplicate", &TfrmMain::btnDuplicateClick, "复制图像失败."},
+      {"add", [](TfrmMain& m) { m.btnImageAddClick(); }, "添加新图像失败."},
+      {"duplicate", [](TfrmMain& m) { m.btnDuplicateClick(); }, "复制图像失败."},
   };
   answer = NewImage(24, 24, 8);
   w->tbtnSave->setEnabled(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.shown.clear();
-    ((*w).*c.command)();
+    c.command(*w);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, c.message);
     EXPECT_EQ(messages.shown[0].flags, unsigned(MB_OK));
