@@ -136,7 +136,8 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
 
   std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
   if (!rec) return nullptr;
-  rec->NumImages = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
+  rec->SourceImages = pe::ReadU16(group + 4);
+  rec->NumImages = std::min<DWORD>(rec->SourceImages, kMaxIconImages);
   CopyName(rec->ModuleName, Module);
   for (DWORD i = 0; i < rec->NumImages; ++i) {
     // Only the identifier of an entry counts: size and depth come from the image itself.

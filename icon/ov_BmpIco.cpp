@@ -339,6 +339,7 @@ TIconFileResult Parse(ByteSource& src, const std::string& fileName) {
   std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
   if (!rec) return Refuse(TIconReadError::OutOfMemory);
   rec->NumImages = count;
+  rec->SourceImages = Word(head + 4);
   CopyName(rec->IcoFileName, fileName);
 
   for (DWORD i = 0; i < count; ++i) {

@@ -69,6 +69,9 @@ struct TIconResource {
   char ModuleName[256] = {};
   DWORD NumImages = 0;
   TIconImageRec Images[kMaxIconImages];
+  // The images the file or group held, which may exceed the kMaxIconImages kept; 0 for a
+  // record the document made itself.
+  DWORD SourceImages = 0;
 };
 using PIconResource = TIconResource*;
 

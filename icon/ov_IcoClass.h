@@ -68,6 +68,9 @@ class TZmIcon {
   BYTE* XorDataPointer(int Index) const;
   BYTE* AndDataPointer(int Index) const;
   int ImageCount() const { return int(FImageCount); }
+  // The images the file or group last loaded held: more than ImageCount() when only the first
+  // kMaxIconImages of them could be kept. 0 when the images were not loaded.
+  int SourceImageCount() const { return FIR ? int(FIR->SourceImages) : 0; }
   PIconResource IR() const { return FIR.get(); }
   TPoint GetHotSpot(int Index) const;
   void SetHotSpot(int Index, TPoint Point);

@@ -78,9 +78,11 @@ TEST_F(ModuleIcons, LargeGroupsAndPngImages) {
   TZmIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"FORTY")));
   EXPECT_EQ(doc.ImageCount(), 32);
+  EXPECT_EQ(doc.SourceImageCount(), 40);
   TZmIcon withPng;
   ASSERT_TRUE(withPng.LoadFromModule(mod, TResName::Str(u"PNG")));
   ASSERT_EQ(withPng.ImageCount(), 2);
+  EXPECT_EQ(withPng.SourceImageCount(), 2);
   EXPECT_EQ(withPng.IR()->Images[0].Width, 256u);
   EXPECT_EQ(withPng.IR()->Images[0].BitCount, 32u);
   EXPECT_TRUE(messages.shown.empty());

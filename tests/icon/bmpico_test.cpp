@@ -222,6 +222,7 @@ TEST_F(ReadIco, FortyImagesAnnouncedGiveTheFirst32) {
   const auto rec = Read(file);
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->NumImages, 32u);
+  EXPECT_EQ(rec->SourceImages, 40u);
   EXPECT_EQ(rec->Images[31].XorPixels[0], 31);
 }
 

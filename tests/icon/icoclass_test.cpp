@@ -496,6 +496,28 @@ TEST_F(Document, FailedLoadsLeaveTheDocumentEmpty) {
   EXPECT_EQ(doc.ImageCount(), 1);
 }
 
+TEST_F(Document, LoadTellsHowManyImagesTheFileHeld) {
+  // Over 32 the document keeps the first 32, and the count says what the file had.
+  const struct { int images, kept; } cases[] = {{3, 3}, {32, 32}, {40, 32}, {200, 32}};
+  for (const auto& c : cases) {
+    std::vector<Image> images;
+    for (int i = 0; i < c.images; ++i) images.push_back(Image{Block(16, 16, 4, -1, BYTE(i))});
+    WriteAll(path, IcoFile(images));
+    TZmIcon loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path)) << c.images;
+    EXPECT_EQ(loaded.ImageCount(), c.kept) << c.images;
+    EXPECT_EQ(loaded.SourceImageCount(), c.images) << c.images;
+    EXPECT_EQ(loaded.XorDataPointer(c.kept - 1)[0], BYTE(c.kept - 1)) << c.images;
+  }
+  EXPECT_TRUE(messages.shown.empty());
+  // Nothing loaded, nothing held.
+  ASSERT_TRUE(doc.AddImage(16, 16, 4));
+  EXPECT_EQ(doc.SourceImageCount(), 0);
+  TZmIcon failed;
+  EXPECT_FALSE(failed.LoadFromFile(dir.File("none.ico")));
+  EXPECT_EQ(failed.SourceImageCount(), 0);
+}
+
 TEST_F(Document, LoadKeepsTheKind) {
   WriteAll(path, IcoFile({Image{Block(16, 16, 4)}}, 2));
   ASSERT_TRUE(doc.LoadFromFile(path));
