@@ -54,8 +54,10 @@ QString FilePart(const QString& name) { return name.mid(name.lastIndexOf('/') + 
 
 QString FolderPart(const QString& name) { return name.left(name.lastIndexOf('/') + 1); }
 
-QFileDialog* NewFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
-  auto* d = new QFileDialog(owner);
+// Made when first opened, not at start-up: building one costs more than the whole window.
+QFileDialog* FileDialog(QFileDialog*& d, QWidget* owner, QFileDialog::AcceptMode mode) {
+  if (d) return d;
+  d = new QFileDialog(owner);
   // Qt's own dialog speaks the loaded translation.
   d->setOption(QFileDialog::DontUseNativeDialog);
   d->setOption(QFileDialog::HideNameFilterDetails);
@@ -132,12 +134,6 @@ std::unique_ptr<TBitmap> GlyphBitmap(const QToolButton* button) {
 }  // namespace
 
 void TfrmMain::CreateFileControls() {
-  OpenDlg1 = NewFileDialog(this, QFileDialog::AcceptOpen);
-  SaveDlg1 = NewFileDialog(this, QFileDialog::AcceptSave);
-  // Qt's colour dialog would start at white.
-  ColorDlg1 = new QColorDialog(Qt::black, this);
-  ColorDlg1->setOption(QColorDialog::DontUseNativeDialog);
-
   btnClrDefault->setIcon(DefaultColorsGlyph());
   btnClrInvert->setIcon(InvertColorGlyph());
   btnClrTrans->setIcon(TransColorGlyph());
@@ -208,7 +204,8 @@ void TfrmMain::tbtnNewClick() { StartEditor({}); }
 void TfrmMain::mnuFileNewCursorClick() { StartEditor({QString::fromUtf8(kUntitledCursor)}); }
 
 void TfrmMain::tbtnOpenClick() {
-  const QString name = RunFileDialog(OpenDlg1, kOpenFilter, &FIcoOpenPath);
+  const QString name = RunFileDialog(FileDialog(OpenDlg1, this, QFileDialog::AcceptOpen),
+                                     kOpenFilter, &FIcoOpenPath);
   if (name.isEmpty()) return;
   FIcoOpenPath = FolderPart(name);
   // The new process reads the list at its start: it must be on disk first.
@@ -258,8 +255,8 @@ void TfrmMain::tbtnSaveClick() {
     return;
   }
   QString& folder = untitledIcon ? FIcoSavePath : FCurSavePath;
-  const QString chosen =
-      RunFileDialog(SaveDlg1, untitledIcon ? kIconFilter : kCursorFilter, &folder);
+  const QString chosen = RunFileDialog(FileDialog(SaveDlg1, this, QFileDialog::AcceptSave),
+                                       untitledIcon ? kIconFilter : kCursorFilter, &folder);
   if (chosen.isEmpty()) return;
   folder = FolderPart(chosen);
   const QString ext = untitledIcon ? QStringLiteral(".ico") : QStringLiteral(".cur");
@@ -278,7 +275,8 @@ void TfrmMain::tbtnSaveClick() {
 
 void TfrmMain::mnuFileSaveAsClick() {
   if (FIcon->ImageCount() == 0) return;
-  const QString name = RunFileDialog(SaveDlg1, kSaveAsFilter, nullptr);
+  const QString name =
+      RunFileDialog(FileDialog(SaveDlg1, this, QFileDialog::AcceptSave), kSaveAsFilter, nullptr);
   if (name.isEmpty()) return;
   const QString ext = UpperExt(name);
   if (FHasSelection) DropSelection();
@@ -306,6 +304,11 @@ void TfrmMain::mnuSettingsClick() {
 // ---- colours ------------------------------------------------------------------------------
 
 bool TfrmMain::ChooseColor(TColor& Color) {
+  if (!ColorDlg1) {
+    // Qt's colour dialog would start at white.
+    ColorDlg1 = new QColorDialog(Qt::black, this);
+    ColorDlg1->setOption(QColorDialog::DontUseNativeDialog);
+  }
   // The dialog opens at the colour last taken in it, whatever a cancelled visit browsed.
   ColorDlg1->setCurrentColor(FLastDialogColor);
   if (RunModal(*ColorDlg1) != QDialog::Accepted) return false;

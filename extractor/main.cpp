@@ -2,6 +2,7 @@
 
 #include "extractor/frm_main.h"
 #include "icon/ov_BmpIco.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/UiApp.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // The icon reader speaks the extractor's Chinese.
   SetIconTextSet(TIconTextSet::Chinese);
   TfrmMain frmMain;
+  ui::ExitAfterFirstPaintIfAsked(&frmMain);
   frmMain.show();
   return app.exec();
 }
