@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include "platform/sys/Messages.h"
@@ -38,8 +39,17 @@ const char* const kIconFilter = "图标文件(*.ico)|*.ico";
 std::string Local(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
 // The class library's plain message dialog: the application title as caption.
-void Message(QWidget* owner, const char* text) {
-  MessageBox(owner, text, QApplication::applicationDisplayName().toStdString(), MB_OK);
+void Message(QWidget* owner, const QString& text) {
+  MessageBox(owner, text.toStdString(), QApplication::applicationDisplayName().toStdString(),
+             MB_OK);
+}
+
+// A write that failed names its file, as the editor's saves do; many failed files of one
+// command share one box.
+void WriteFailed(QWidget* owner, const QStringList& files) {
+  QString text = QStringLiteral("保存文件失败.\n") + files.first();
+  if (files.size() > 1) text += QStringLiteral("\n以及另外 %1 个文件.").arg(files.size() - 1);
+  MessageBox(owner, text.toStdString(), "错误", MB_OK | MB_ICONERROR);
 }
 
 void ErrorBox(QWidget* owner, const QString& text) {
@@ -278,6 +288,9 @@ void TfrmMain::mnuFileOpenClick() {
     w->setEnabled(false);
   labExample->setVisible(false);
   FileName = OpenDlg1.FileName;
+  // Nothing of the module listed before stays on the panels.
+  StatusPanel0->clear();
+  StatusPanel1->clear();
   ClearIconList();
   if (!LoadIconList(FileName)) return;
   for (QWidget* w : {static_cast<QWidget*>(btnExtract), static_cast<QWidget*>(btnReplace),
@@ -351,10 +364,16 @@ void TfrmMain::btnExtractClick() {
     return;
   }
   if (!SaveDlg1.Execute(this)) return;
+  StatusPanel1->clear();
   TZmIcon doc;
-  if (doc.LoadFromModule(Local(FileName), info->ResName) &&
-      doc.SaveToFile(Local(SaveDlg1.FileName)))
-    StatusPanel1->setText(QStringLiteral("提取图标成功."));
+  if (!doc.LoadFromModule(Local(FileName), info->ResName)) return;
+  if (!doc.SaveToFile(Local(SaveDlg1.FileName))) {
+    WriteFailed(this, {SaveDlg1.FileName});
+    return;
+  }
+  StatusPanel1->setText(QStringLiteral("提取图标成功."));
+  if (GroupImageCount(Local(FileName), info->ResName) > kMaxIconImages)
+    Message(this, "这个图标组的图像多于 32 个, 只保存了前 32 个.");
 }
 
 void TfrmMain::btnExtAllClick() {
@@ -364,6 +383,8 @@ void TfrmMain::btnExtAllClick() {
   if (!folder.endsWith('/')) folder += '/';
   // Every group comes from the same module: it is read once for the whole command.
   const pe::TKeepLoaded keep(Local(FileName));
+  QStringList failed;
+  int written = 0, cut = 0;
   for (int i = 0; i < ListBox1->count(); ++i) {
     ListBox1->setCurrentRow(i);
     StatusPanel1->clear();
@@ -373,9 +394,23 @@ void TfrmMain::btnExtAllClick() {
       continue;
     }
     const QString number = QString::number(StartNo + i).rightJustified(NumFormat.size(), '0');
-    if (doc.SaveToFile(Local(folder + MainName + number + ".ico")))
-      StatusPanel1->setText(QStringLiteral("提取图标成功"));
+    const QString name = folder + MainName + number + ".ico";
+    if (!doc.SaveToFile(Local(name))) {
+      failed << name;
+      continue;
+    }
+    ++written;
+    StatusPanel1->setText(QStringLiteral("提取图标成功"));
+    if (GroupImageCount(Local(FileName), Info(i)->ResName) > kMaxIconImages) ++cut;
   }
+  // One report for the whole command: what could not be written, what was cut.
+  if (!failed.isEmpty()) {
+    StatusPanel1->setText(
+        QStringLiteral("已提取 %1 个图标, 共 %2 个.").arg(written).arg(ListBox1->count()));
+    WriteFailed(this, failed);
+  }
+  if (cut > 0)
+    Message(this, QStringLiteral("%1 个图标组的图像多于 32 个, 只保存了每组的前 32 个.").arg(cut));
 }
 
 void TfrmMain::btnReplaceClick() {

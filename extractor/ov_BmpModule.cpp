@@ -150,6 +150,13 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
   return rec;
 }
 
+DWORD GroupImageCount(const std::string& Module, const pe::TResName& Group) {
+  const pe::HMODULE m = pe::LoadLibraryEx(Module);
+  const pe::HRSRC res = pe::FindResource(m.get(), Group, pe::TResName::Int(pe::RT_GROUP_ICON));
+  const BYTE* group = pe::LoadResource(m.get(), res);
+  return group && res->Size >= 6 ? pe::ReadU16(group + 4) : 0;
+}
+
 bool TZmIcon::LoadFromModule(const std::string& Module, const pe::TResName& Group) {
   if (RefuseWhenLoaded()) return false;
   return LoadRecord(ReadIconGroup(Module, &Group));
@@ -197,9 +204,12 @@ bool IsFileInUse(const std::string& FileName) {
   return false;
 }
 
-bool EnumIconLangProc(const pe::TPeModule*, const pe::TResName&, const pe::TResName&, WORD Lang,
-                      void* Param) {
-  static_cast<ZIconInfo*>(Param)->LangId = Lang;
+bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,
+                      const pe::TResName& Name, WORD Lang, void* Param) {
+  // Only the language the list and the saves read is kept: a replacement then changes the
+  // group the user sees.
+  const pe::HRSRC shown = pe::FindResource(Module, Name, Type);
+  if (shown && shown->Lang == Lang) static_cast<ZIconInfo*>(Param)->LangId = Lang;
   return true;
 }
 

@@ -25,6 +25,9 @@ pe::TResName IdToResName(WORD Id);
 // module cannot be loaded). A null Group gives null.
 std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe::TResName* Group);
 
+// The number of images the group's entries name (the first 32 are read); 0 without the group.
+DWORD GroupImageCount(const std::string& Module, const pe::TResName& Group);
+
 // Writes the images of IcoFile into Target as the group of that name and language.
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
                       const std::string& IcoFile);
@@ -32,7 +35,8 @@ bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& T
 // True when the file cannot be given another name for a moment (it counts as in use).
 bool IsFileInUse(const std::string& FileName);
 
-// Keeps the language in the ZIconInfo passed as Param; always goes on.
+// Keeps in the ZIconInfo passed as Param the language that FindResource, the list's icons and
+// the saves take (the group's first); always goes on.
 bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,
                       const pe::TResName& Name, WORD Lang, void* Param);
 

@@ -1,6 +1,11 @@
 #include "extractor/frm_main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +25,45 @@ namespace {
 using icofix::Bytes;
 using icofix::TempDir;
 using pefix::Img;
+
+// A folder that refuses new files whoever runs the test: without write rights, or for root
+// marked immutable. Made writable again when it goes.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(std::string path) : path_(std::move(path)) {
+    std::filesystem::create_directories(path_);
+    Immutable(true);
+    if (::geteuid() != 0) ::chmod(path_.c_str(), 0555);
+    const int probe = ::open((path_ + "/probe").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    refuses_ = probe < 0;
+    if (probe >= 0) ::close(probe);
+  }
+  ~UnwritableFolder() {
+    Immutable(false);
+    ::chmod(path_.c_str(), 0755);
+  }
+  bool Refuses() const { return refuses_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  void Immutable(bool on) {
+    if (::geteuid() != 0) return;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      static_cast<void>(::ioctl(fd, FS_IOC_SETFLAGS, &flags));
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  std::string path_;
+  bool refuses_ = false;
+};
+
+// The colour pixels of a list icon, as its bitmap holds them.
+Bytes IconPixels(const HICON icon) {
+  return icon ? Bytes(icon->hbmColor->bits.begin(), icon->hbmColor->bits.end()) : Bytes();
+}
 
 class Window : public ::testing::Test {
  protected:
@@ -127,6 +171,10 @@ TEST_F(Window, ModulesThatCannotBeListed) {
   for (const Case& c : cases) {
     TfrmMain frm;
     Open(frm, module);
+    frm.ListBox1->setCurrentRow(0);
+    Answer(frm.SaveDlg1, dir.File("saved.ico"));
+    frm.btnExtractClick();
+    ASSERT_FALSE(frm.StatusPanel1->text().isEmpty());
     messages.shown.clear();
     Open(frm, c.file);
     ASSERT_EQ(messages.shown.size(), 1u) << c.file;
@@ -135,6 +183,9 @@ TEST_F(Window, ModulesThatCannotBeListed) {
     EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
     EXPECT_EQ(messages.shown[0].owner, &frm);
     EXPECT_EQ(frm.ListBox1->count(), 0);
+    // No count or success of the module listed before stays beside the empty list.
+    EXPECT_EQ(frm.StatusPanel0->text(), "") << c.file;
+    EXPECT_EQ(frm.StatusPanel1->text(), "") << c.file;
     for (QWidget* w : {static_cast<QWidget*>(frm.btnExtract), static_cast<QWidget*>(frm.btnReplace),
                        static_cast<QWidget*>(frm.edtName), static_cast<QWidget*>(frm.updName),
                        static_cast<QWidget*>(frm.btnExtAll)})
@@ -307,6 +358,129 @@ TEST_F(Window, ReplacingAGroupInACopy) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"错误读取文件", "替换 Exe/Dll 图标失败."}));
   EXPECT_EQ(messages.shown[1].caption, "Error");
   EXPECT_EQ(icofix::ReadAll(dir.File("copy2.exe")), original);
+}
+
+TEST_F(Window, WritesThatFailAreReportedAndNotCounted) {
+  TfrmMain frm;
+  Open(frm, module);
+  frm.ListBox1->setCurrentRow(0);
+  Answer(frm.SaveDlg1, dir.File("one.ico"));
+  frm.btnExtract->click();
+  ASSERT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功."));
+
+  const UnwritableFolder ro(dir.File("ro"));
+  if (!ro.Refuses()) GTEST_SKIP() << "this file system cannot refuse new files";
+  const auto box = [&](const std::string& text) {
+    ASSERT_EQ(messages.shown.size(), 1u) << text;
+    EXPECT_EQ(messages.shown[0].text, text);
+    EXPECT_EQ(messages.shown[0].caption, "错误");
+    EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(messages.shown[0].owner, &frm);
+    messages.shown.clear();
+  };
+  // One group: the box names the file, and the success of the save before does not stay.
+  Answer(frm.SaveDlg1, ro.File("one.ico"));
+  frm.btnExtract->click();
+  box("保存文件失败.\n" + ro.File("one.ico"));
+  EXPECT_EQ(frm.StatusPanel1->text(), "");
+
+  // Every group: one box for the command, and the panel counts only the files written.
+  ui::FolderAnswerer = [&](const QString&) { return QString::fromStdString(ro.File("")); };
+  frm.btnExtAll->click();
+  box("保存文件失败.\n" + ro.File("app000.ico") + "\n以及另外 1 个文件.");
+  EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("已提取 0 个图标, 共 2 个."));
+  EXPECT_FALSE(std::filesystem::exists(ro.File("app000.ico")));
+
+  // A name taken by a folder fails for that file alone.
+  const std::string out = dir.File("out");
+  std::filesystem::create_directories(out + "/app001.ico");
+  ui::FolderAnswerer = [&](const QString&) { return QString::fromStdString(out); };
+  frm.btnExtAll->click();
+  box("保存文件失败.\n" + out + "/app001.ico");
+  EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("已提取 1 个图标, 共 2 个."));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/app000.ico"));
+}
+
+TEST_F(Window, AGroupInTwoLanguagesIsShownSavedAndReplacedAsOne) {
+  // MAINICON in 1033 and in 2052: the list shows the first, and the replacement must change
+  // that one.
+  const std::string mod = pefix::Build(dir.path(),
+                                       {{"MAINICON", {Img(32, 32, 32, 1)}, 0x409},
+                                        {"MAINICON", {Img(32, 32, 32, 2)}, 0x804},
+                                        {"2", {Img(32, 32, 32, 3)}}},
+                                       pefix::Kind::Dll64, "two.dll");
+  ASSERT_FALSE(mod.empty());
+  TfrmMain frm;
+  Open(frm, mod);
+  ASSERT_EQ(frm.ListBox1->count(), 2);
+  const Bytes shown = IconPixels(frm.Info(0)->Icon);
+  ASSERT_FALSE(shown.empty());
+  frm.ListBox1->setCurrentRow(0);
+  Answer(frm.SaveDlg1, dir.File("before.ico"));
+  frm.btnExtract->click();
+  EXPECT_EQ(pefix::IcoBlocks(icofix::ReadAll(dir.File("before.ico"))),
+            std::vector<Bytes>{Img(32, 32, 32, 1).block});
+
+  const icofix::Image replacement = Img(32, 32, 32, 9);
+  icofix::WriteAll(dir.File("new.ico"), icofix::IcoFile({replacement}));
+  Answer(frm.OpenDlg2, dir.File("new.ico"));
+  Answer(frm.SaveDlg2, dir.File("copy.dll"));
+  frm.btnReplace->click();
+  ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+  // The list now shows the copy: its first item is the new picture.
+  ASSERT_EQ(frm.ListBox1->count(), 2);
+  EXPECT_NE(IconPixels(frm.Info(0)->Icon), shown);
+
+  // The copy opened and saved as the user would: the group holds what was written.
+  TfrmMain again;
+  Open(again, dir.File("copy.dll"));
+  again.ListBox1->setCurrentRow(0);
+  Answer(again.SaveDlg1, dir.File("after.ico"));
+  again.btnExtract->click();
+  EXPECT_EQ(pefix::IcoBlocks(icofix::ReadAll(dir.File("after.ico"))),
+            std::vector<Bytes>{replacement.block});
+  EXPECT_EQ(IconPixels(again.Info(0)->Icon), IconPixels(frm.Info(0)->Icon));
+  // The other language is kept as it was.
+  const pe::HMODULE copy = pe::LoadLibraryEx(dir.File("copy.dll"));
+  EXPECT_TRUE(pe::FindResourceEx(copy.get(), pe::TResName::Int(pe::RT_GROUP_ICON),
+                                 pe::TResName::Str(u"MAINICON"), 0x804));
+}
+
+TEST_F(Window, GroupsOfMoreThan32ImagesAreSavedCutWithOneWord) {
+  std::vector<icofix::Image> forty, thirtyThree;
+  for (int i = 0; i < 40; ++i) forty.push_back(Img(16, 16, 24, BYTE(i)));
+  for (int i = 0; i < 33; ++i) thirtyThree.push_back(Img(16, 16, 4, BYTE(i)));
+  const std::string mod = pefix::Build(
+      dir.path(), {{"FORTY", forty}, {"SMALL", {Img(32, 32, 8)}}, {"MORE", thirtyThree}},
+      pefix::Kind::Dll64, "many.dll");
+  ASSERT_FALSE(mod.empty());
+  TfrmMain frm;
+  Open(frm, mod);
+  ASSERT_EQ(frm.ListBox1->count(), 3);
+  const auto row = [&](const char* text) {
+    for (int i = 0; i < frm.ListBox1->count(); ++i)
+      if (frm.ListBox1->item(i)->text() == text) return i;
+    return -1;
+  };
+  frm.ListBox1->setCurrentRow(row("Icon [SMALL]"));
+  Answer(frm.SaveDlg1, dir.File("small.ico"));
+  frm.btnExtract->click();
+  EXPECT_TRUE(messages.shown.empty());
+
+  frm.ListBox1->setCurrentRow(row("Icon [FORTY]"));
+  Answer(frm.SaveDlg1, dir.File("forty.ico"));
+  frm.btnExtract->click();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"这个图标组的图像多于 32 个, 只保存了前 32 个."});
+  EXPECT_EQ(pefix::IcoBlocks(icofix::ReadAll(dir.File("forty.ico"))).size(), 32u);
+  messages.shown.clear();
+
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  ui::FolderAnswerer = [&](const QString&) { return QString::fromStdString(out); };
+  frm.btnExtAll->click();
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"2 个图标组的图像多于 32 个, 只保存了每组的前 32 个."});
+  EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功"));
 }
 
 }  // namespace

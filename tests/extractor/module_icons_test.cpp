@@ -255,7 +255,8 @@ TEST_F(ModuleIcons, InUseTestRenamesAndRestoresWithoutReplacing) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(ModuleIcons, LanguageCallbackKeepsTheLastLanguage) {
+TEST_F(ModuleIcons, LanguageCallbackKeepsTheLanguageTheReadersTake) {
+  // Directory order puts 0x407 first: FindResource, the list's icon and the saves take it.
   const std::string mod =
       pefix::Build(dir.path(), {{"7", {Img(16, 16, 4)}, 0x409}, {"7", {Img(16, 16, 4)}, 0x407}});
   pe::HMODULE m = pe::LoadLibraryEx(mod);
@@ -264,7 +265,9 @@ TEST_F(ModuleIcons, LanguageCallbackKeepsTheLastLanguage) {
   EXPECT_EQ(info.LangId, 0);
   EXPECT_TRUE(pe::EnumResourceLanguages(m.get(), TResName::Int(pe::RT_GROUP_ICON), info.ResName,
                                         EnumIconLangProc, &info));
-  EXPECT_EQ(info.LangId, 0x409);
+  EXPECT_EQ(info.LangId, 0x407);
+  EXPECT_EQ(pe::FindResource(m.get(), info.ResName, TResName::Int(pe::RT_GROUP_ICON))->Lang,
+            info.LangId);
   EXPECT_TRUE(IdToResName(7).IsInt);
   EXPECT_EQ(IdToResName(7).Id, 7);
 }
