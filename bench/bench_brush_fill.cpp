@@ -1,5 +1,5 @@
-// A brush move late in a long stroke (every ring strokes the whole path, every ring blends
-// the whole image) and a fill that floods a whole 256 x 256 image.
+// A brush move late in a long stroke that crosses itself all over the image, and a fill that
+// floods a whole 256 x 256 image.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,16 +35,15 @@ void BM_BrushMoveOn1000PointStroke(benchmark::State& state) {
   TZmBrush brush(&s.image->Canvas(), &s.view->Canvas(), side, side, zoom, int(state.range(2)));
   brush.SetValue(RGB(200, 30, 30), 0, 0, 9 * 65536 + 5, int(PS_GEOMETRIC), int(BS_SOLID));
   brush.OnMouseDown(0, 10, 10);
-  // A zigzag over the image, as a long scribble leaves it.
+  // A zigzag over the image, as a long scribble leaves it, drawn move by move.
+  auto at = [&](int i) {
+    return Point(10 + (i * 7) % (side - 20), 10 + (i * 13 / 5) % (side - 20));
+  };
   const int last = 999;
-  for (int i = 1; i <= last; ++i) {
-    const int x = 10 + (i * 7) % (side - 20);
-    const int y = 10 + (i * 13 / 5) % (side - 20);
-    brush.Points[std::size_t(i)] = Point(x, y);
-  }
+  for (int i = 1; i < last; ++i) brush.OnMouseMove(0, at(i).X, at(i).Y);
   for (auto _ : state) {
     brush.LastIndex = last - 1;  // the move adds the 1000th point
-    brush.OnMouseMove(0, brush.Points[last].X, brush.Points[last].Y);
+    brush.OnMouseMove(0, at(last).X, at(last).Y);
     benchmark::DoNotOptimize(brush.WorkBmp->ScanLine(0));
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);

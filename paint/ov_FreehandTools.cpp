@@ -1,22 +1,14 @@
 #include "paint/ov_FreehandTools.h"
 
+#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
+#include <new>
 #include <thread>
 
 #include "paint/ov_BmpEffects.h"
 
 // ---- pencil and eraser --------------------------------------------------------------------
-
-bool TZmPencil::AddPoint(int x, int y) {
-  if (LastIndex + 1 >= kStrokePoints) return false;
-  ++LastIndex;
-  Points[std::size_t(LastIndex)] = Point(x, y);
-  // The block of the segment that ends here, and every block after it, need a new box.
-  indexed_ = std::min(indexed_, std::size_t(LastIndex - 1) / kBlockSegments);
-  return true;
-}
 
 namespace {
 
@@ -28,104 +20,102 @@ std::unique_ptr<TBitmap> Bitmap24() {
 
 }  // namespace
 
-TCanvas& TZmPencil::BeginLayer(const TRect& area) {
-  layer_ = area;
-  onScratch_ = !(area == WholeImage());
-  if (!onScratch_) {
-    ClearWork();
-    return WorkBmp->Canvas();
-  }
-  if (!scratch_) scratch_ = Bitmap24();
-  scratch_->SetSize(area.Width(), area.Height());
-  TCanvas& canvas = scratch_->Canvas();
-  canvas.Brush().SetColor(WhiteColor);
-  canvas.FillRect(Rect(0, 0, area.Width(), area.Height()));
-  if (!snapPart_) snapPart_ = Bitmap24();
-  snapPart_->SetSize(area.Width(), area.Height());
-  BitBlt(snapPart_->Canvas().Handle(), 0, 0, area.Width(), area.Height(),
-         SnapBmp->Canvas().Handle(), area.Left, area.Top, SRCCOPY);
-  return canvas;
+bool TZmPencil::AddPoint(int x, int y) {
+  if (LastIndex + 1 >= kStrokePoints) return false;
+  ++LastIndex;
+  Points[std::size_t(LastIndex)] = Point(x, y);
+  return true;
 }
 
-void TZmPencil::BlendLayer(int opacity) {
-  if (onScratch_)
-    Blend(*scratch_, *snapPart_, layer_.Width(), layer_.Height(), opacity);
-  else
-    Blend(*WorkBmp, *SnapBmp, Width, Height, opacity);
+TColor TZmPencil::RingPen(TCanvas& canvas, int) {
+  canvas.Pen().SetStyle(psSolid);
+  canvas.Pen().SetColor(Color);
+  canvas.Pen().SetWidth(StrokeWidth);
+  return Color;
 }
 
-void TZmPencil::EndLayer() {
-  if (!onScratch_) return;
-  BitBlt(WorkBmp->Canvas().Handle(), layer_.Left, layer_.Top, layer_.Width(), layer_.Height(),
-         scratch_->Canvas().Handle(), 0, 0, SRCCOPY);
+bool TZmPencil::HasCoverage() const {
+  return SegmentsAddUp() && cover_.size() == std::size_t(Width) * std::size_t(Height) && mask_ &&
+         mask_->Width() == Width && mask_->Height() == Height;
 }
 
-void TZmPencil::FindSegments(int reach) {
-  segments_.clear();
-  // The layer grown by the pen's reach: a segment can paint inside the layer only when it
-  // meets this box.
-  const int l = int(std::max<long long>((long long)layer_.Left - reach, INT_MIN));
-  const int t = int(std::max<long long>((long long)layer_.Top - reach, INT_MIN));
-  const int r = int(std::min<long long>((long long)layer_.Right + reach, INT_MAX));
-  const int b = int(std::min<long long>((long long)layer_.Bottom + reach, INT_MAX));
-  const TPoint* p = Points.data();
-  // Segments first..last-1: a segment misses the box when both its ends lie beyond one side.
-  auto scan = [&](std::size_t first, std::size_t last) {
-    const std::size_t count = std::min(last - first, kBlockSegments);
-    BYTE o[kBlockSegments + 1];
-    for (std::size_t i = 0; i <= count; ++i) {
-      const int x = p[first + i].X, y = p[first + i].Y;
-      o[i] = BYTE((x < l) | (x >= r) << 1 | (y < t) << 2 | (y >= b) << 3);
+void TZmPencil::CoverNewSegment(int rings, int reach) {
+  if (!HasCoverage() || LastIndex < 1) return;
+  const TPoint a = Points[std::size_t(LastIndex) - 1], b = Points[std::size_t(LastIndex)];
+  const TRect box = AreaIntersect(SegmentBox(a, b, reach), WholeImage());
+  if (AreaEmpty(box)) return;
+  TCanvas& mask = mask_->Canvas();
+  HDC dc = mask.Handle();
+  for (int ring = 0; ring < rings; ++ring) {
+    // The segment is drawn where the stroke is, on a ground of another colour in every byte,
+    // with the path calls of the whole stroke: the same pixels, whatever the pen.
+    const TColor c = RingPen(mask, ring) & 0xFFFFFF;
+    mask.Brush().SetColor(~c & 0xFFFFFF);
+    mask.FillRect(box);
+    BeginPath(dc);
+    MoveToEx(dc, a.X, a.Y, nullptr);
+    LineTo(dc, b.X, b.Y);
+    EndPath(dc);
+    StrokePath(dc);
+    const BYTE blue = BYTE(GetBValue(c)), green = BYTE(GetGValue(c)), red = BYTE(GetRValue(c));
+    const std::uint16_t mark = std::uint16_t(ring + 1);
+    for (int y = box.Top; y < box.Bottom; ++y) {
+      const BYTE* m = mask_->ScanLine(y) + 3 * box.Left;
+      std::uint16_t* cover = cover_.data() + std::size_t(y) * std::size_t(Width);
+      for (int x = box.Left; x < box.Right; ++x, m += 3)
+        if (m[0] == blue && m[1] == green && m[2] == red) cover[x] = std::max(cover[x], mark);
     }
-    for (std::size_t i = 0; i < count; ++i)
-      if ((o[i] & o[i + 1]) == 0) segments_.push_back(int(first + i));
-  };
-  // Whole blocks are passed over by their boxes, so a move costs little more at the end of a
-  // long stroke than of a short one.
-  const std::size_t segs = std::size_t(LastIndex), blocks = segs / kBlockSegments;
-  if (blockBoxes_.size() < blocks) blockBoxes_.resize(blocks);
-  for (; indexed_ < blocks; ++indexed_) {
-    const std::size_t first = indexed_ * kBlockSegments;
-    TRect box = Rect(p[first].X, p[first].Y, p[first].X, p[first].Y);
-    for (std::size_t i = first + 1; i <= first + kBlockSegments; ++i) {
-      box.Left = std::min(box.Left, p[i].X);
-      box.Top = std::min(box.Top, p[i].Y);
-      box.Right = std::max(box.Right, p[i].X);
-      box.Bottom = std::max(box.Bottom, p[i].Y);
-    }
-    blockBoxes_[indexed_] = box;  // the corners themselves, right and bottom included
   }
-  for (std::size_t k = 0; k < blocks; ++k) {
-    const TRect& box = blockBoxes_[k];
-    if (box.Left < r && box.Right >= l && box.Top < b && box.Bottom >= t)
-      scan(k * kBlockSegments, (k + 1) * kBlockSegments);
-  }
-  for (std::size_t first = blocks * kBlockSegments; first < segs; first += kBlockSegments)
-    scan(first, std::min(segs, first + kBlockSegments));
 }
 
-void TZmPencil::StrokePoints(TCanvas& canvas) {
-  const int ox = LayerOrigin().X, oy = LayerOrigin().Y;
-  HDC dc = canvas.Handle();
-  BeginPath(dc);
-  for (const int i : segments_) {
-    const TPoint& a = Points[std::size_t(i)];
-    const TPoint& b = Points[std::size_t(i) + 1];
-    MoveToEx(dc, a.X - ox, a.Y - oy, nullptr);
-    LineTo(dc, b.X - ox, b.Y - oy);
+TRect TZmPencil::StrokeArea(const TRect& touched) {
+  return RedrawArea(HasCoverage() ? touched : WholeImage());
+}
+
+void TZmPencil::PaintRing(const TRect& area, int ring) {
+  TCanvas& canvas = WorkBmp->Canvas();
+  const TColor c = RingPen(canvas, ring) & 0xFFFFFF;
+  if (FullRedraw || !HasCoverage()) {
+    // The stroke as the reference draws it, every move.
+    HDC dc = canvas.Handle();
+    BeginPath(dc);
+    for (std::size_t i = 0; i < std::size_t(LastIndex); ++i) {
+      MoveToEx(dc, Points[i].X, Points[i].Y, nullptr);
+      LineTo(dc, Points[i + 1].X, Points[i + 1].Y);
+    }
+    EndPath(dc);
+    StrokePath(dc);
+    return;
   }
-  EndPath(dc);
-  StrokePath(dc);
+  const BYTE blue = BYTE(GetBValue(c)), green = BYTE(GetGValue(c)), red = BYTE(GetRValue(c));
+  const std::uint16_t mark = std::uint16_t(ring + 1);
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    BYTE* w = WorkBmp->ScanLine(y) + 3 * area.Left;
+    const std::uint16_t* cover = cover_.data() + std::size_t(y) * std::size_t(Width);
+    for (int x = area.Left; x < area.Right; ++x, w += 3) {
+      if (cover[x] != mark) continue;
+      w[0] = blue;
+      w[1] = green;
+      w[2] = red;
+    }
+  }
 }
 
 void TZmPencil::OnMouseDown(TShiftState, int x, int y) {
   BeginCall();
   LastIndex = 0;
   Points[0] = Point(x, y);
-  indexed_ = 0;
   Finished = true;
   extra_ = TRect{};
   BeginDrawState();
+  // Without room for the coverage a stroke is redrawn from its points at every move.
+  if (!mask_) mask_ = Bitmap24();
+  mask_->SetSize(Width, Height);
+  try {
+    cover_.assign(std::size_t(Width) * std::size_t(Height), 0);
+  } catch (const std::bad_alloc&) {
+    std::vector<std::uint16_t>().swap(cover_);
+  }
 }
 
 void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
@@ -143,23 +133,20 @@ void TZmPencil::OnMouseMove(TShiftState, int x, int y) {
   const TRect touched = AreaUnion(
       AreaUnion(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach), extra), extra_);
   extra_ = extra;
-  const TRect area = RedrawArea(touched);
+  CoverNewSegment(1, reach);
+  const TRect area = StrokeArea(touched);
   if (AreaEmpty(area)) return;
-  TCanvas& canvas = BeginLayer(area);
-  FindSegments(reach);
-  canvas.Pen().SetStyle(psSolid);
-  canvas.Pen().SetColor(Color);
-  canvas.Pen().SetWidth(StrokeWidth);
-  const int ox = LayerOrigin().X, oy = LayerOrigin().Y;
+  ClearWork(area);
   if (dot) {
     // A click without movement: a dot.
-    canvas.MoveTo(x - ox, y - oy);
-    canvas.LineTo(x + 1 - ox, y + 1 - oy);
+    TCanvas& canvas = WorkBmp->Canvas();
+    RingPen(canvas, 0);
+    canvas.MoveTo(x, y);
+    canvas.LineTo(x + 1, y + 1);
   } else {
-    StrokePoints(canvas);
-    if (StrokeWidth <= 1) SetPixelV(canvas.Handle(), x - ox, y - oy, Color);
+    PaintRing(area, 0);
+    if (StrokeWidth <= 1) SetPixelV(WorkBmp->Canvas().Handle(), x, y, Color);
   }
-  EndLayer();
   EndDrawArea(area);
 }
 
@@ -194,6 +181,23 @@ void TZmBrush::SetValue(TColor color, int, int, int p4, int p5, int p6) {
   if (color == TransColor) Opacity = 100;
 }
 
+TColor TZmBrush::RingPen(TCanvas& canvas, int ring) {
+  LOGBRUSH lb;
+  lb.lbStyle = BrushStyle;
+  lb.lbColor = Color;
+  lb.lbHatch = 0;
+  const int width = (SoftRings - ring) * 2 + StrokeWidth;
+  HPEN pen = ExtCreatePen(PenStyle, DWORD(width), lb, 0, nullptr);
+  const bool made = pen != nullptr;
+  canvas.Pen().SetHandle(std::move(pen));
+  // A pen that cannot be made leaves the canvas's own: thin and black.
+  return made ? Color : canvas.Pen().Color();
+}
+
+bool TZmBrush::SegmentsAddUp() const {
+  return (PenStyle & PS_TYPE_MASK) != PS_COSMETIC || (PenStyle & PS_STYLE_MASK) != PS_DOT;
+}
+
 void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
   BeginCall();
   if (!Finished || LastIndex + 1 >= kStrokePoints) return;
@@ -201,28 +205,20 @@ void TZmBrush::OnMouseMove(TShiftState, int x, int y) {
   AddPoint(x, y);
   Opacity = IntMax(Opacity, 20);
   // Every ring is drawn from the same path, so the widest one bounds what the move changes.
+  // A brush in the transparent colour draws the widest ring only.
   const int reach = PenReach(SoftRings * 2 + StrokeWidth);
-  const TRect area = RedrawArea(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach));
+  const int rings = Color == TransColor ? 1 : SoftRings + 1;
+  CoverNewSegment(rings, reach);
+  const TRect area = StrokeArea(SegmentBox(Points[std::size_t(LastIndex) - 1], Point(x, y), reach));
   if (!AreaEmpty(area)) {
-    TCanvas& canvas = BeginLayer(area);
-    FindSegments(reach);
+    ClearWork(area);
     // Rings from the widest inwards; each blend fades what the wider rings left outside it.
-    for (int i = 0; i <= SoftRings; ++i) {
-      LOGBRUSH lb;
-      lb.lbStyle = BrushStyle;
-      lb.lbColor = Color;
-      lb.lbHatch = 0;
-      const int width = (SoftRings - i) * 2 + StrokeWidth;
-      canvas.Pen().SetHandle(ExtCreatePen(PenStyle, DWORD(width), lb, 0, nullptr));
-      StrokePoints(canvas);
-      if (Color == TransColor) {
-        BlendLayer(100);
-        break;
-      }
-      BlendLayer(i == SoftRings ? Opacity : Opacity - 20);
+    for (int i = 0; i < rings; ++i) {
+      PaintRing(area, i);
+      const int opacity = Color == TransColor ? 100 : i == SoftRings ? Opacity : Opacity - 20;
+      BlendRect(*WorkBmp, *SnapBmp, area, opacity);
     }
-    BlendLayer(Opacity);
-    EndLayer();
+    BlendRect(*WorkBmp, *SnapBmp, area, Opacity);
     ShowArea(area);
   }
   Finished = true;

@@ -27,32 +27,31 @@ class TZmPencil : public TZmPaint {
   // Appends a position; false when the list is full and the position was dropped.
   bool AddPoint(int x, int y);
 
-  // A redraw of `area` (image pixels) draws on the canvas BeginLayer gives: the work bitmap
-  // itself for the whole image, else a white scratch bitmap of the area's size whose (0, 0) is
-  // the area's top-left corner, so that nothing outside the area is touched.
-  TCanvas& BeginLayer(const TRect& area);
-  // The image pixel at the layer's (0, 0).
-  TPoint LayerOrigin() const { return onScratch_ ? Point(layer_.Left, layer_.Top) : Point(0, 0); }
-  // Blend of what the layer holds with the snapshot under it.
-  void BlendLayer(int opacity);
-  // Puts the layer into the work bitmap.
-  void EndLayer();
-  // Picks the segments of the point list that a pen of this reach paints inside the layer.
-  void FindSegments(int reach);
-  // Strokes the picked segments, each as its own figure, with the canvas's pen.
-  void StrokePoints(TCanvas& canvas);
+  // Sets the canvas's pen for ring `ring` of the stroke (0 the widest) and returns the colour
+  // it paints. The pencil and the eraser have one ring.
+  virtual TColor RingPen(TCanvas& canvas, int ring);
+  // True when the stroke's pixels are those its segments paint one by one, taken together. A
+  // dotted pen is not: it paints its gaps too, over the earlier segments.
+  virtual bool SegmentsAddUp() const { return true; }
+  // Adds what the newest segment paints with each of `rings` rings, reaching `reach`, to the
+  // stroke's coverage.
+  void CoverNewSegment(int rings, int reach);
+  // What a move redraws when its drawing changed only `touched`: with the coverage at hand
+  // that, else the whole image.
+  TRect StrokeArea(const TRect& touched);
+  // Paints, inside `area` of the work bitmap, the pixels whose last ring is `ring`, in that
+  // ring's pen: from the coverage, or by stroking the whole point list once as one path (each
+  // segment its own figure) when the coverage is missing or FullRedraw asks for it.
+  void PaintRing(const TRect& area, int ring);
 
  private:
-  TRect layer_;
-  bool onScratch_ = false;
-  std::unique_ptr<TBitmap> scratch_;
-  std::unique_ptr<TBitmap> snapPart_;  // the snapshot under the scratch, for its blends
-  std::vector<int> segments_;
-  // The stroke's segments in blocks, each with the box of its points, so that a redraw finds
-  // the segments near it without testing them all. Only AddPoint and the press change Points.
-  static constexpr std::size_t kBlockSegments = 64;
-  std::vector<TRect> blockBoxes_;
-  std::size_t indexed_ = 0;  // the leading blocks whose boxes are up to date
+  bool HasCoverage() const;
+
+  // The stroke painted once as a whole, pixel by pixel: 1 + the last (narrowest) ring whose
+  // pen reaches the pixel from some segment, 0 where none does. Segments only add to it, so a
+  // move composes its rectangle from it without looking at the earlier segments.
+  std::vector<std::uint16_t> cover_;
+  std::unique_ptr<TBitmap> mask_;  // where a new segment is drawn ring by ring to be read
   TRect extra_;  // what the last redraw painted beyond the segments (a dot, the end pixel)
 };
 
@@ -65,6 +64,10 @@ class TZmBrush : public TZmPencil {
   void SetValue(TColor color, int p2, int p3, int p4, int p5, int p6) override;
 
   BYTE SoftRings = 0;
+
+ protected:
+  TColor RingPen(TCanvas& canvas, int ring) override;
+  bool SegmentsAddUp() const override;
 };
 
 class TZmEraser : public TZmPencil {

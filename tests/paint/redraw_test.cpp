@@ -465,6 +465,50 @@ TEST_F(RedrawTest, LongStrokesGiveTheFullRedrawsPixels) {
   }
 }
 
+// Zigzags that cross themselves at almost every move, wrapping round over the image's edges:
+// each move redoes a rectangle that many earlier segments cross, at every ring of the brush.
+TEST_F(RedrawTest, DenseZigzagsGiveTheFullRedrawsPixels) {
+  const TColor red = RGB(200, 30, 30), trans = paint_test::kTrans;
+  const int geo = int(PS_GEOMETRIC), solid = int(BS_SOLID);
+  const ToolSetup tools[] = {
+      ToolCase<TZmPencil>("pencil 1", 40, red, 1, geo, solid),
+      ToolCase<TZmPencil>("pencil 3", 60, red, 3, geo, solid),
+      ToolCase<TZmPencil>("pencil 2 in the transparent colour", 50, trans, 2, geo, solid),
+      ToolCase<TZmEraser>("eraser 4", 100, trans, 4, geo, 0),
+      ToolCase<TZmBrush>("brush 3+2", 100, red, 3 * 65536 + 2, geo, solid),
+      ToolCase<TZmBrush>("brush 5+3", 50, red, 5 * 65536 + 3, geo, solid),
+      ToolCase<TZmBrush>("brush 9+6", 20, RGB(20, 40, 250), 9 * 65536 + 6, geo, solid),
+      ToolCase<TZmBrush>("brush 3+2 in the transparent colour", 60, trans, 3 * 65536 + 2, geo,
+                         solid),
+      // A dotted pen paints its gaps too, over the segments drawn before.
+      ToolCase<TZmBrush>("brush 1+0 dotted", 50, red, 1 * 65536, int(PS_COSMETIC | PS_DOT), solid),
+  };
+  const int w = 36, h = 32;
+  // Steps across and down of each zigzag, in 1/5 pixel.
+  const int steps[][2] = {{35, 13}, {15, 55}};
+  Script script;
+  for (const auto& step : steps) {
+    auto at = [&](int i) {
+      return Point(-3 + (i * step[0] / 5) % (w + 6), -2 + (i * step[1] / 5) % (h + 4));
+    };
+    script.push_back(Step{Step::kDown, at(0).X, at(0).Y, 0});
+    for (int i = 1; i < 200; ++i) script.push_back(Step{Step::kMove, at(i).X, at(i).Y, 0});
+    script.push_back(Step{Step::kUp, at(199).X, at(199).Y, 0});
+  }
+  int partial = 0;
+  std::uint32_t seed = 3000;
+  for (const ToolSetup& setup : tools) {
+    SCOPED_TRACE(setup.name);
+    World fast(setup, w, h, 4, pf24bit, pf24bit, false, seed);
+    World full(setup, w, h, 4, pf24bit, pf24bit, true, seed);
+    ++seed;
+    RunBoth(fast, full, script);
+    partial += fast.partial;
+  }
+  // All but the dotted brush redo only a part of the view at most moves.
+  EXPECT_GT(partial, 8 * 300) << partial;
+}
+
 // Drags of the floating selection by its body and by every handle, off the image's edges too.
 TEST_F(RedrawTest, SelectionDragsGiveTheFullRedrawsPixels) {
   ToolSetup setup = ToolCase<TZmMoveScale>("move/scale", 100, RGB(1, 2, 3), 0);
