@@ -372,7 +372,7 @@ void TfrmMain::btnExtractClick() {
     return;
   }
   StatusPanel1->setText(QStringLiteral("提取图标成功."));
-  if (GroupImageCount(Local(FileName), info->ResName) > kMaxIconImages)
+  if (doc.SourceImageCount() > doc.ImageCount())
     Message(this, "这个图标组的图像多于 32 个, 只保存了前 32 个.");
 }
 
@@ -401,7 +401,7 @@ void TfrmMain::btnExtAllClick() {
     }
     ++written;
     StatusPanel1->setText(QStringLiteral("提取图标成功"));
-    if (GroupImageCount(Local(FileName), Info(i)->ResName) > kMaxIconImages) ++cut;
+    if (doc.SourceImageCount() > doc.ImageCount()) ++cut;
   }
   // One report for the whole command: what could not be written, what was cut.
   if (!failed.isEmpty()) {

@@ -20,16 +20,6 @@ const char* const kRenameBackError = "不能恢复文件名, 文件现在是: ";
 
 namespace {
 
-void CopyName(char (&dst)[256], const std::string& src) {
-  std::size_t n = src.size();
-  if (n > 255) {
-    n = 255;
-    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 // The image a group names: in the group's language when the module has it there.
 const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size) {
   const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
@@ -128,38 +118,43 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
     MessageBox(nullptr, kModuleLoadError, Module, MB_OK | MB_ICONERROR);
     return nullptr;
   }
-  if (!Group) return nullptr;
-  const pe::HRSRC res = pe::FindResource(m.get(), *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
-  const BYTE* group = pe::LockResource(pe::LoadResource(m.get(), res));
-  const DWORD size = pe::SizeofResource(m.get(), res);
+  return ReadIconGroup(m.get(), Module, Group);
+}
+
+std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
+                                             const std::string& ModuleName,
+                                             const pe::TResName* Group) {
+  if (!Module || !Group) return nullptr;
+  const pe::HRSRC res = pe::FindResource(Module, *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
+  const BYTE* group = pe::LockResource(pe::LoadResource(Module, res));
+  const DWORD size = pe::SizeofResource(Module, res);
   if (!group || size < 6) return nullptr;
 
   std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
   if (!rec) return nullptr;
   rec->SourceImages = pe::ReadU16(group + 4);
   rec->NumImages = std::min<DWORD>(rec->SourceImages, kMaxIconImages);
-  CopyName(rec->ModuleName, Module);
+  CopyName(rec->ModuleName, ModuleName);
   for (DWORD i = 0; i < rec->NumImages; ++i) {
     // Only the identifier of an entry counts: size and depth come from the image itself.
     if (6 + 14 * (i + 1) > size) return nullptr;
     const WORD id = pe::ReadU16(group + 6 + 14 * i + 12);
     DWORD imageSize = 0;
-    const BYTE* image = FindImage(m.get(), id, res->Lang, imageSize);
+    const BYTE* image = FindImage(Module, id, res->Lang, imageSize);
     if (!TakeBlock(rec->Images[i], image, imageSize)) return nullptr;
   }
   return rec;
 }
 
-DWORD GroupImageCount(const std::string& Module, const pe::TResName& Group) {
-  const pe::HMODULE m = pe::LoadLibraryEx(Module);
-  const pe::HRSRC res = pe::FindResource(m.get(), Group, pe::TResName::Int(pe::RT_GROUP_ICON));
-  const BYTE* group = pe::LoadResource(m.get(), res);
-  return group && res->Size >= 6 ? pe::ReadU16(group + 4) : 0;
-}
-
 bool TZmIcon::LoadFromModule(const std::string& Module, const pe::TResName& Group) {
   if (RefuseWhenLoaded()) return false;
   return LoadRecord(ReadIconGroup(Module, &Group));
+}
+
+bool TZmIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
+                             const pe::TResName& Group) {
+  if (RefuseWhenLoaded()) return false;
+  return LoadRecord(ReadIconGroup(Module, ModuleName, &Group));
 }
 
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,

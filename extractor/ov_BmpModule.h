@@ -24,9 +24,10 @@ pe::TResName IdToResName(WORD Id);
 // The group and its images as a new record; null on failure (with a message only when the
 // module cannot be loaded). A null Group gives null.
 std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe::TResName* Group);
-
-// The number of images the group's entries name (the first 32 are read); 0 without the group.
-DWORD GroupImageCount(const std::string& Module, const pe::TResName& Group);
+// The same from a module already loaded, showing nothing; ModuleName goes into the record.
+std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
+                                             const std::string& ModuleName,
+                                             const pe::TResName* Group);
 
 // Writes the images of IcoFile into Target as the group of that name and language.
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,

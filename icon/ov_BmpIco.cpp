@@ -146,17 +146,6 @@ void ClearParts(TIconImageRec& rec) {
   rec.Width = rec.Height = rec.BitCount = 0;
 }
 
-// Copies a name of at most 255 bytes, not cutting a UTF-8 character in two.
-void CopyName(char (&dst)[256], const std::string& src) {
-  std::size_t n = src.size();
-  if (n > 255) {
-    n = 255;
-    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 void ShowError(const std::string& fileName, const char* text) {
   MessageBox(nullptr, text, fileName, MB_OK | MB_ICONERROR);
 }
@@ -169,6 +158,16 @@ bool ReadWord(std::FILE* f, WORD& w) {
 }
 
 }  // namespace
+
+void CopyName(char (&dst)[256], const std::string& src) {
+  std::size_t n = src.size();
+  if (n > 255) {
+    n = 255;
+    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
 
 void SetIconTextSet(TIconTextSet set) {
   gTexts = set == TIconTextSet::Chinese ? &kChinese : &kEnglish;

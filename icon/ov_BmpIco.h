@@ -75,6 +75,10 @@ struct TIconResource {
 };
 using PIconResource = TIconResource*;
 
+// Copies a name into a record's name field: at most 255 bytes, never cutting a UTF-8 character
+// in two.
+void CopyName(char (&Dst)[256], const std::string& Src);
+
 // ---- texts --------------------------------------------------------------------------------
 
 // The reader's and the load guard's texts are the program's own.

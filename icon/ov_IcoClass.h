@@ -13,7 +13,8 @@
 
 namespace pe {
 struct TResName;
-}
+class TPeModule;
+}  // namespace pe
 
 // What an icon handle stands for: the two sections and the kind.
 struct TIconInfo {
@@ -59,6 +60,9 @@ class TZmIcon {
   [[nodiscard]] bool SaveToMemory(std::vector<BYTE>& Out) const;
   // Loads one icon group of a module; defined with the extractor's module reader.
   bool LoadFromModule(const std::string& Module, const pe::TResName& Group);
+  // The same from a module already loaded; ModuleName goes into the record.
+  bool LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
+                      const pe::TResName& Group);
 
   HICON IconHandle(int Index) const;
   TBitmap* XorBitmap(int Index) const;
