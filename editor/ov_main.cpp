@@ -790,7 +790,7 @@ int TfrmMain::GetTextLineHeight(const QWidget* Control) const {
   return QFontMetrics(Control->font()).lineSpacing();
 }
 
-QString TfrmMain::GetTempDirectory() { return ui::PrivateTempFolder(); }
+QString TfrmMain::GetTempDirectory() { return ui::ProcessTempFolder(); }
 
 void TfrmMain::FormCreate() {
   if (ui::DisplayBitsPerPixel() < 16) {

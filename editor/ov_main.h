@@ -276,6 +276,7 @@ class TfrmMain : public QMainWindow {
   static int RegReadInt(const QString& Name);
   static void RegWriteInt(const QString& Name, int Value);
   int GetTextLineHeight(const QWidget* Control) const;
+  // The process's own temporary folder: step files named by window id are this editor's alone.
   static QString GetTempDirectory();
   // The current image: the selected entry of the image list, -1 for none.
   int CurrentImage() const;

@@ -1,14 +1,20 @@
 #include "platform/sys/TempFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
+
+constexpr char kProcessPrefix[] = "proc-";
 
 // True when path is a folder of ours, not a link, reachable by us alone afterwards.
 bool IsOurs(const std::string& path) {
@@ -21,6 +27,91 @@ bool IsOurs(const std::string& path) {
   return ok;
 }
 
+std::string MakeFolder(const std::string& pattern) {
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+// True when name (a path, or a name in the folder open as at) is still the folder open as fd: it
+// was neither removed nor replaced.
+bool StillThere(int at, const std::string& name, int fd) {
+  struct stat named {};
+  struct stat held {};
+  return ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The names in the folder open as fd, without "." and "..".
+std::vector<std::string> Names(int fd) {
+  std::vector<std::string> names;
+  const int listed = ::dup(fd);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Removes the files of the folder open as fd, then the folder, name in at. The caller holds the
+// folder's lock, so no process writes into it meanwhile.
+void RemoveFolder(int at, const std::string& name, int fd) {
+  if (!StillThere(at, name, fd)) return;
+  for (const std::string& file : Names(fd)) ::unlinkat(fd, file.c_str(), 0);
+  ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+}
+
+// What this process made: the random private folder and its own folder. The destructor runs at
+// exit. A child of fork finds its parent's folders here: they stay the parent's.
+struct ProcessFolders {
+  std::mutex lock;
+  pid_t owner = ::getpid();
+  std::string fallbackBase, fallback;
+  std::string parent, own;
+  int ownFd = -1;  // open on own, holding its lock
+
+  void ForgetIfForked() {
+    if (::getpid() == owner) return;
+    if (ownFd >= 0) ::close(ownFd);  // the lock stays with the parent's descriptor
+    ownFd = -1;
+    own.clear();
+    parent.clear();
+    fallback.clear();
+    fallbackBase.clear();
+    owner = ::getpid();
+  }
+
+  void RemoveOwn() {
+    if (ownFd < 0) return;
+    RemoveFolder(AT_FDCWD, own, ownFd);
+    ::close(ownFd);
+    ownFd = -1;
+    own.clear();
+    parent.clear();
+  }
+  void RemoveFallback() {
+    if (!fallback.empty()) ::rmdir(fallback.c_str());
+    fallback.clear();
+  }
+  ~ProcessFolders() {
+    if (::getpid() != owner) return;
+    RemoveOwn();
+    RemoveFallback();
+  }
+};
+
+ProcessFolders& Folders() {
+  static ProcessFolders folders;
+  return folders;
+}
+
 }  // namespace
 
 std::string PrivateTempFolder() {
@@ -29,9 +120,64 @@ std::string PrivateTempFolder() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string fixed = base + "/orvandi-" + std::to_string(::geteuid());
   if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && IsOurs(fixed)) return fixed;
-  std::string pattern = base + "/orvandi-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data())) return name.data();
+  ProcessFolders& f = Folders();
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.ForgetIfForked();
+  if (f.fallbackBase == base && IsOurs(f.fallback)) return f.fallback;
+  f.RemoveFallback();
+  f.fallback = MakeFolder(base + "/orvandi-XXXXXX");
+  f.fallbackBase = f.fallback.empty() ? std::string() : base;
+  return f.fallback;
+}
+
+std::string ProcessTempFolder() {
+  const std::string parent = PrivateTempFolder();
+  if (parent.empty()) return std::string();
+  ProcessFolders& f = Folders();
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.ForgetIfForked();
+  if (f.ownFd >= 0 && f.parent == parent && StillThere(AT_FDCWD, f.own, f.ownFd)) return f.own;
+  f.RemoveOwn();
+  RemoveEndedProcessFolders(parent);
+  const std::string pattern =
+      parent + "/" + kProcessPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  // Another process's sweep may take a folder in the moment between its making and its lock;
+  // the lock is then held on a folder that is gone, and a new one is made.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string path = MakeFolder(pattern);
+    if (path.empty()) return std::string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX) == 0 && StillThere(AT_FDCWD, path, fd)) {
+      f.parent = parent;
+      f.own = path;
+      f.ownFd = fd;
+      return path;
+    }
+    ::close(fd);
+  }
   return std::string();
+}
+
+void RemoveProcessTempFolders() {
+  ProcessFolders& f = Folders();
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.ForgetIfForked();
+  f.RemoveOwn();
+  f.RemoveFallback();
+}
+
+void RemoveEndedProcessFolders(const std::string& folder) {
+  const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;
+  for (const std::string& name : Names(at)) {
+    if (name.compare(0, sizeof kProcessPrefix - 1, kProcessPrefix) != 0) continue;
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A running process holds its folder's lock; the lock of one that has ended went with it,
+    // whoever has its pid now.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveFolder(at, name, fd);
+    ::close(fd);
+  }
+  ::close(at);
 }

@@ -1,10 +1,27 @@
-// The user's private folder inside the system's temporary folder. Names inside it are
-// predictable, so the folder itself must be ours alone.
+// The user's private folder inside the system's temporary folder, and a folder of each process's
+// own inside it. Names inside them are predictable, so the folders themselves must be ours alone.
 #pragma once
 
 #include <string>
 
-// "orvandi-<uid>" in $TMPDIR (or /tmp), made with mode 0700, without a trailing '/'. A folder of
-// that name that is a link, not a folder or another user's is refused and a fresh folder of a
-// random name is made instead. Empty when no folder can be had.
+// "orvandi-<uid>" in $TMPDIR (or /tmp), made with mode 0700, without a trailing '/'. The uid is
+// the effective one, the owner the system gives a folder we make. A folder of that name that is a
+// link, not a folder or another user's is refused, and a folder of a random name is made in its
+// place, once per process: it is removed at exit when nothing was left in it. Empty when no
+// folder can be had.
 std::string PrivateTempFolder();
+
+// A folder of this process's own inside PrivateTempFolder(), for files whose names are unique
+// only within one process. The process holds a lock on it while it lives; before the first one
+// is made, the folders of processes that have ended are removed. It is made anew when the private
+// folder changes ($TMPDIR) or the folder is gone. Removed with its files at exit. Without a
+// trailing '/'; empty when no folder can be had.
+std::string ProcessTempFolder();
+
+// Removes the process's folder with its files, and the random private folder when nothing is
+// left in it: at exit, and when a signal ends the process.
+void RemoveProcessTempFolders();
+
+// Removes, with their files, the process folders in folder whose processes have ended; those of
+// running processes, and everything else in folder, stay.
+void RemoveEndedProcessFolders(const std::string& folder);

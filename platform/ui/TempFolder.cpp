@@ -1,38 +1,69 @@
 #include "platform/ui/TempFolder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <cerrno>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "platform/sys/TempFolder.h"
 
 namespace ui {
 
 namespace {
 
-// True when path is a folder of ours, not a link, reachable by us alone afterwards.
-bool IsOurs(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
-  ::close(fd);
-  return ok;
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int signalPipe[2] = {-1, -1};
+
+// All a signal handler may safely do: note the signal for the event loop.
+void NoteSignal(int sig) {
+  const unsigned char b = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &b, 1);
+}
+
+void EndBySignal() {
+  unsigned char sig = 0;
+  if (::read(signalPipe[0], &sig, 1) != 1) return;
+  RemoveProcessTempFolders();
+  // Ended as the signal ends a process, so that whoever sent it sees it did.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void RemoveFoldersOnSignals() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, &EndBySignal);
+  struct sigaction note {};
+  note.sa_handler = NoteSignal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  for (int sig : kEndingSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      ::sigaction(sig, &note, nullptr);
+  }
+  // Without the event loop no one would read the note: the signals end the process again.
+  QObject::connect(notifier, &QObject::destroyed, [] {
+    for (int sig : kEndingSignals) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == NoteSignal)
+        ::signal(sig, SIG_DFL);
+    }
+  });
 }
 
 }  // namespace
 
-QString PrivateTempFolder() {
-  const QString base = QDir::tempPath();
-  const QByteArray fixed = QFile::encodeName(base + "/orvandi-" + QString::number(::getuid()));
-  if (::mkdir(fixed.constData(), 0700) == 0 || errno == EEXIST) {
-    if (IsOurs(fixed)) return QFile::decodeName(fixed) + '/';
-  }
-  QByteArray pattern = QFile::encodeName(base + "/orvandi-XXXXXX");
-  if (::mkdtemp(pattern.data()) != nullptr) return QFile::decodeName(pattern) + '/';
-  return {};
+QString ProcessTempFolder() {
+  const std::string folder = ::ProcessTempFolder();
+  if (folder.empty()) return {};
+  RemoveFoldersOnSignals();
+  return QFile::decodeName(QByteArray::fromStdString(folder)) + '/';
 }
 
 }  // namespace ui

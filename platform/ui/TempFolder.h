@@ -1,14 +1,15 @@
-// The user's private folder inside the system's temporary folder, for the editor's step files
-// and test files. Names inside it are predictable, so the folder itself must be ours alone.
+// The editor's folder for its step files and test files: the process's own folder inside the
+// user's private temporary folder (platform/sys/TempFolder.h), so that files named by window ids
+// never meet those of another editor.
 #pragma once
 
 #include <QString>
 
 namespace ui {
 
-// The folder with a trailing '/': "orvandi-<uid>" in the temporary folder, made with mode
-// 0700. A folder of that name that is a link, not a folder or another user's is refused and
-// a fresh folder of a random name is made instead. Empty when no folder can be had.
-QString PrivateTempFolder();
+// The process's own folder with a trailing '/'; empty when no folder can be had. From the first
+// call on, SIGTERM, SIGINT and SIGHUP remove it before they end the process (the application's
+// event loop runs the removal); a signal the process was started to ignore stays ignored.
+QString ProcessTempFolder();
 
 }  // namespace ui

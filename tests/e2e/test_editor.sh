@@ -36,7 +36,7 @@ xdotool mouseup 1
 sleep 0.5
 [ -d "$TMPDIR/orvandi-$(id -u)" ] || fail "no private folder for the step files"
 [ "$(stat -c %a "$TMPDIR/orvandi-$(id -u)")" = 700 ] || fail "step folder is not private"
-ls "$TMPDIR/orvandi-$(id -u)" | grep -q 'Z_Z1.rgb$' || fail "the stroke wrote no step file"
+find "$TMPDIR/orvandi-$(id -u)" -name '*Z_Z1.rgb' | grep -q . || fail "the stroke wrote no step file"
 
 # Closing asks whether to save, since the stroke changed the document; No closes.
 xdotool windowfocus "$win" key alt+F4
@@ -55,7 +55,7 @@ grep -q "^AppPath=${ORV_PROGRAM_DIR}/" "$conf" || fail "AppPath missing"
 grep -q '^PenWidth=3$' "$conf" || fail "PenWidth missing"
 grep -q '^PenOpacity=100$' "$conf" || fail "PenOpacity missing"
 grep -q '^FormWidth=[0-9]' "$conf" || fail "window bounds missing"
-ls "$TMPDIR/orvandi-$(id -u)" | grep -q 'Z_Z' && fail "step files left behind"
+[ -z "$(find "$TMPDIR/orvandi-$(id -u)" -mindepth 1)" ] || fail "step files left behind"
 grep -q 'image/vnd.microsoft.icon=orvandi.desktop' "$XDG_CONFIG_HOME/mimeapps.list" ||
   fail "no file association"
 echo "editor end-to-end: ok"

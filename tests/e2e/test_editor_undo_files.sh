@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Two editors of one user on two X displays share the temporary folder; their windows get the
+# same X id. Undo in one must bring back its own picture, not the other's, and the step files of
+# an editor ended by a signal, or killed, must not stay behind.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
+start_xvfb
+d1=$DISPLAY x1=$XVFB_PID
+start_xvfb
+d2=$DISPLAY x2=$XVFB_PID
+
+work=$(mktemp -d)
+apps=()
+trap 'for p in "${apps[@]}"; do kill -9 "$p" 2>/dev/null; done; kill $x1 $x2 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+priv="$TMPDIR/orvandi-$(id -u)"
+program="${ORV_PROGRAM_DIR:?}/orvandi"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+wait_for() {
+  for _ in $(seq 50); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
+  return 1
+}
+connected() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
+stamp() { stat -c '%i %y' "$1"; }
+changed() { [ "$(stamp "$1")" != "$2" ]; }
+# The folders of editor process $1 in the private folder.
+folders_of() { find "$priv" -mindepth 1 -maxdepth 1 -type d -name "proc-$1-*"; }
+
+# A white 48 x 48 icon of 24 bits.
+/usr/bin/python3 - "$work/a.ico" "$work/b.ico" <<'EOF'
+import struct, sys
+side = 48
+block = struct.pack('<IiiHHIIiiII', 40, side, 2 * side, 1, 24, 0, 0, 0, 0, 0, 0)
+block += b'\xff' * (side * side * 3) + bytes(side * side // 8)
+for path in sys.argv[1:]:
+    open(path, 'wb').write(struct.pack('<HHHBBBBHHII', 0, 1, 1, side, side, 0, 0, 1, 24,
+                                       len(block), 22) + block)
+EOF
+
+# Starts an editor on display $1 with the arguments that follow; sets app and win.
+start_editor() {
+  local display=$1
+  shift
+  DISPLAY=$display "$program" "$@" >>"$work/out.txt" 2>&1 &
+  app=$!
+  apps+=("$app")
+  # No client of ours connects before the editor: window ids follow the order in which clients
+  # connect, and the two editors are to get the same ones, as when each is alone on its display.
+  wait_for connected "$app" || true
+  win=$(DISPLAY=$display timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' |
+    head -1) || fail "no editor window on $display"
+  sleep 0.5
+}
+# A stroke with the button held in window $2 on display $1, from ($3, $4) to ($5, $6) counted
+# from the canvas's middle.
+stroke() {
+  local display=$1 window=$2
+  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+  # The 48 x 48 canvas at zoom 8 lies in the middle of the work space, left of the 192-pixel
+  # column on the right.
+  local cx=$((X + (WIDTH - 192 + 57) / 2)) cy=$((Y + HEIGHT / 2))
+  DISPLAY=$display xdotool mousemove $((cx + $3)) $((cy + $4)) mousedown 1
+  for step in 1 2 3 4; do
+    DISPLAY=$display xdotool mousemove $((cx + $3 + ($5 - $3) * step / 4)) \
+      $((cy + $4 + ($6 - $4) * step / 4))
+    sleep 0.05
+  done
+  DISPLAY=$display xdotool mouseup 1
+  sleep 0.3
+}
+keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
+
+for attempt in 1 2 3; do
+  start_editor "$d1" "$work/a.ico"
+  a=$app wa=$win
+  start_editor "$d2" "$work/b.ico"
+  b=$app wb=$win
+  [ "$wa" = "$wb" ] && break
+  kill -9 "$a" "$b"
+  wait "$a" "$b" || true
+done
+[ "$wa" = "$wb" ] || fail "the two windows have different X ids ($wa, $wb): nothing to tell apart"
+
+stroke "$d1" "$wa" -120 -120 120 -120
+before=$(stamp "$work/a.ico")
+keys "$d1" "$wa" ctrl+s
+wait_for changed "$work/a.ico" "$before" || fail "the first save wrote nothing"
+cp "$work/a.ico" "$work/a1.ico"
+stroke "$d1" "$wa" -120 60 120 60
+stroke "$d2" "$wb" 0 -150 0 150
+
+# Undo in A brings back A's first stroke, which Save then writes.
+keys "$d1" "$wa" ctrl+z
+sleep 0.3
+before=$(stamp "$work/a.ico")
+keys "$d1" "$wa" ctrl+s
+wait_for changed "$work/a.ico" "$before" || fail "Ctrl+S after the undo saved nothing"
+cmp -s "$work/a.ico" "$work/a1.ico" || fail "undo in A brought back another picture"
+[ "$(folders_of "$a" | wc -l)" = 1 ] || fail "editor A has no folder of its own"
+[ "$(folders_of "$b" | wc -l)" = 1 ] || fail "editor B has no folder of its own"
+find "$(folders_of "$a")" -name '*Z_Z2.rgb' | grep -q . || fail "A's second stroke wrote no step file"
+
+# SIGTERM ends A at once and removes its step files; B's stay while B runs.
+kill -TERM "$a"
+status=0
+wait "$a" || status=$?
+[ "$status" = 143 ] || fail "A did not end as SIGTERM ends a program (status $status)"
+[ -z "$(folders_of "$a")" ] || fail "SIGTERM left A's step files"
+[ -n "$(folders_of "$b")" ] || fail "B's step files went with A's"
+
+# A killed editor cannot clean up; the next editor to start removes what it left.
+kill -KILL "$b"
+wait "$b" || true
+[ -n "$(folders_of "$b")" ] || fail "the killed editor left no folder: nothing to sweep"
+start_editor "$d2"
+c=$app
+[ -z "$(folders_of "$b")" ] || fail "the killed editor's step files are still there"
+[ "$(folders_of "$c" | wc -l)" = 1 ] || fail "editor C has no folder of its own"
+kill -HUP "$c"
+status=0
+wait "$c" || status=$?
+[ "$status" = 129 ] || fail "C did not end as SIGHUP ends a program (status $status)"
+[ -z "$(find "$priv" -mindepth 1)" ] || fail "files left in the private folder: $(ls "$priv")"
+apps=()
+echo "editor undo files end-to-end: ok"
