@@ -21,7 +21,6 @@ class QAction;
 class QButtonGroup;
 class QDialog;
 class QColorDialog;
-class QFileDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -35,6 +34,7 @@ class QToolButton;
 namespace ui {
 class Clipboard;
 class TPaintBox;
+class TFileNameDialog;
 class TPanel;
 class TSpinEdit;
 class TStatusBar;
@@ -154,8 +154,8 @@ class TfrmMain : public QMainWindow {
   std::vector<QPixmap> imgToolBar;
 
   // Dialog objects kept for the window's life (made by their commands' owners).
-  QFileDialog* OpenDlg1 = nullptr;
-  QFileDialog* SaveDlg1 = nullptr;
+  ui::TFileNameDialog* OpenDlg1 = nullptr;
+  ui::TFileNameDialog* SaveDlg1 = nullptr;
   QColorDialog* ColorDlg1 = nullptr;
 
   // ---- menus -------------------------------------------------------------------------------
@@ -343,7 +343,7 @@ class TfrmMain : public QMainWindow {
   void StartEditor(const QStringList& Args);
   // Shows a file dialog with a filter "text|patterns|...", at Folder when given; the chosen
   // name, or empty when cancelled.
-  QString RunFileDialog(QFileDialog* Dialog, const char* Filter, const QString* Folder);
+  QString RunFileDialog(ui::TFileNameDialog* Dialog, const char* Filter, const QString* Folder);
   // Shows the save result: the success text, or a box naming the file that failed.
   bool ReportWrite(bool Ok, const QString& Name);
   bool ChooseColor(TColor& Color);

@@ -14,6 +14,7 @@
 #include "platform/gdi/JpegWrite.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/Process.h"
 #include "platform/ui/Registry.h"
@@ -55,19 +56,12 @@ QString FilePart(const QString& name) { return name.mid(name.lastIndexOf('/') + 
 QString FolderPart(const QString& name) { return name.left(name.lastIndexOf('/') + 1); }
 
 // Made when first opened, not at start-up: building one costs more than the whole window.
-QFileDialog* FileDialog(QFileDialog*& d, QWidget* owner, QFileDialog::AcceptMode mode) {
+ui::TFileNameDialog* FileDialog(ui::TFileNameDialog*& d, QWidget* owner,
+                                QFileDialog::AcceptMode mode) {
   if (d) return d;
-  d = new QFileDialog(owner);
-  // Qt's own dialog speaks the loaded translation.
-  d->setOption(QFileDialog::DontUseNativeDialog);
+  d = new ui::TFileNameDialog(owner, mode);
   d->setOption(QFileDialog::HideNameFilterDetails);
-  d->setAcceptMode(mode);
-  if (mode == QFileDialog::AcceptOpen) {
-    d->setFileMode(QFileDialog::ExistingFile);
-  } else {
-    d->setFileMode(QFileDialog::AnyFile);
-    d->setOption(QFileDialog::DontConfirmOverwrite);
-  }
+  if (mode == QFileDialog::AcceptSave) d->setOption(QFileDialog::DontConfirmOverwrite);
   return d;
 }
 
@@ -218,17 +212,18 @@ void TfrmMain::mnuFileExitClick() { close(); }
 
 // ---- save and save as ---------------------------------------------------------------------
 
-QString TfrmMain::RunFileDialog(QFileDialog* Dialog, const char* Filter, const QString* Folder) {
+QString TfrmMain::RunFileDialog(ui::TFileNameDialog* Dialog, const char* Filter,
+                                const QString* Folder) {
   Dialog->setNameFilters(QtFilters(Filter));
   if (Folder) Dialog->setDirectory(*Folder);
   // The dialog offers the name last chosen in it, as the class library's dialog objects do.
   const QString last = Dialog->property("lastName").toString();
   if (!last.isEmpty()) Dialog->selectFile(FilePart(last));
   if (RunModal(*Dialog) != QDialog::Accepted) return QString();
-  const QStringList chosen = Dialog->selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return QString();
-  Dialog->setProperty("lastName", chosen.first());
-  return chosen.first();
+  const QString chosen = Dialog->ChosenFile();
+  if (chosen.isEmpty()) return QString();
+  Dialog->setProperty("lastName", chosen);
+  return chosen;
 }
 
 bool TfrmMain::ReportWrite(bool Ok, const QString& Name) {

@@ -2,12 +2,29 @@
 // in place of the user.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace ui {
+
+// Qt's own file dialog for one file, which takes a typed name whole: Qt reads double quotes
+// as a list of names, and a Linux file name may hold them.
+class TFileNameDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  TFileNameDialog(QWidget* parent, AcceptMode mode);
+  // The file chosen at the last acceptance.
+  QString ChosenFile() const;
+  void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QString typed_;
+};
 
 class TFileDialog {
  public:

@@ -11,24 +11,42 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/Controls.h"
+
 namespace ui {
 
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+// Qt's font picker is a dialog of its own: Esc, and Enter in its lists, would close (hide) it
+// inside our window. Whatever would end the picker ends the window around it instead, and
+// Enter in its other fields, which it would swallow, accepts the window too.
+class EmbeddedPicker : public QFontDialog {
+ public:
+  explicit EmbeddedPicker(QDialog* window) : QFontDialog(window), window_(window) {}
+  void done(int result) override { window_->done(result); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      window_->accept();
+    else
+      QFontDialog::keyPressEvent(event);
+  }
+
+ private:
+  QDialog* window_;
+};
 
 }  // namespace
 
 FontDialogWindow::FontDialogWindow(const TFont& start, QWidget* parent)
     : QDialog(parent), color_(start.Color) {
   setWindowTitle(QStringLiteral("字体"));
-  picker_ = new QFontDialog(this);
+  picker_ = new EmbeddedPicker(this);
   picker_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   picker_->setWindowFlags(Qt::Widget);
   picker_->setSizeGripEnabled(false);
   picker_->setCurrentFont(start.Font);
-  picker_->installEventFilter(this);
   picker_->show();
 
   auto* colorLabel = new QLabel(QStringLiteral("颜色(&C):"), this);
@@ -54,23 +72,6 @@ FontDialogWindow::FontDialogWindow(const TFont& start, QWidget* parent)
 }
 
 TFont FontDialogWindow::Chosen() const { return {picker_->currentFont(), color_}; }
-
-bool FontDialogWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The embedded picker is a dialog too: its Esc would hide it inside us, and its Enter
-  // would do nothing. Both belong to the window around it.
-  if (watched == picker_ && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape) {
-      reject();
-      return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      accept();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
 
 void FontDialogWindow::ChooseColor() {
   QColorDialog dialog(ToQColor(color_), this);

@@ -22,9 +22,6 @@ class FontDialogWindow : public QDialog {
   QFontDialog* Picker() const { return picker_; }
   QPushButton* ColorButton() const { return colorButton_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void ChooseColor();
   void ShowColor();

@@ -14,12 +14,11 @@
 
 #include "platform/gdi/Graphics.h"
 #include "platform/ui/Clipboard.h"
+#include "x11_session.h"
 
 namespace {
 
 constexpr TColor kTrans = RGB(234, 234, 234);
-
-bool InChild() { return qEnvironmentVariableIsSet("ORV_CLIPBOARD_X11_CHILD"); }
 
 // Runs a shell command while our event loop serves the clipboard it may read.
 QString RunServing(const QString& command, int* exitCode) {
@@ -47,7 +46,7 @@ const char* kPillowDump =
     "print(*im.size, *[c for p in im.getdata() for c in p])\"";
 
 TEST(DISABLED_ClipboardX11Child, CopiedSelectionIsReadByOtherPrograms) {
-  if (!InChild()) GTEST_SKIP();
+  if (!x11::InChild()) GTEST_SKIP();
   TBitmap b;
   b.SetPixelFormat(pf24bit);
   b.SetSize(2, 2);
@@ -63,7 +62,7 @@ TEST(DISABLED_ClipboardX11Child, CopiedSelectionIsReadByOtherPrograms) {
 }
 
 TEST(DISABLED_ClipboardX11Child, PngWithTransparencyFromAnotherProgramPastes) {
-  if (!InChild()) GTEST_SKIP();
+  if (!x11::InChild()) GTEST_SKIP();
   QTemporaryDir dir;
   const QString png = dir.filePath("t.png");
   int rc = 0;
@@ -101,25 +100,10 @@ TEST(DISABLED_ClipboardX11Child, PngWithTransparencyFromAnotherProgramPastes) {
 }
 
 TEST(ClipboardX11, ExchangesPicturesWithOtherPrograms) {
-  if (InChild()) GTEST_SKIP();
+  if (x11::InChild()) GTEST_SKIP();
   for (const char* tool : {"Xvfb", "xclip", "/usr/bin/python3"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " missing";
-  // Beside this file: the helper that gives the child a display of its own.
-  const QString xvfb = QString(__FILE__).section('/', 0, -3) + "/e2e/xvfb.sh";
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("ORV_CLIPBOARD_X11_CHILD", "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start("bash",
-              {"-c", "source \"$1\"; shift; start_xvfb; \"$@\"", "bash", xvfb,
-               QCoreApplication::applicationFilePath(),
-               "--gtest_filter=DISABLED_ClipboardX11Child.*", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString out = QString::fromUtf8(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+  EXPECT_TRUE(x11::RunChild("DISABLED_ClipboardX11Child.*", 2));
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The standard dialogs under a real X server, driven by typed keys: the font dialog's Enter and
+// file names that hold double quotes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include "ModalAnswer.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/FontDialog.h"
+#include "platform/ui/UiApp.h"
+#include "x11_session.h"
+
+namespace {
+
+TEST(DialogsX11, TypedKeysUnderX11) { ORV_RUN_X11_CHILD("DISABLED_DialogsX11Child.*", 2); }
+
+// Enter in the font-name field accepts the whole window; the picker never vanishes from it.
+TEST(DISABLED_DialogsX11Child, EnterInTheFontNameFieldAcceptsTheWindow) {
+  ui::FontDialog dlg;
+  dlg.Font = {ui::WindowFont(), RGB(10, 20, 30)};
+  bool pickerShownWhileOpen = true;
+  bool stillOpen = false;
+  WhenModal([&](QWidget* w) {
+    auto* window = qobject_cast<ui::FontDialogWindow*>(w);
+    ASSERT_NE(window, nullptr);
+    // A failed step must not leave the window open.
+    const auto close = qScopeGuard([window] {
+      if (window->isVisible()) window->reject();
+    });
+    ASSERT_TRUE(x11::ShowActive(*window));
+    auto* field = window->Picker()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    // The name field hands its focus to the list of names, where typing picks a name.
+    x11::Click(*field);
+    x11::Type("DejaVu Sans");
+    x11::Key("Return");
+    stillOpen = window->isVisible();
+    if (stillOpen) pickerShownWhileOpen = window->Picker()->isVisible();
+  });
+  EXPECT_TRUE(dlg.Execute(nullptr));
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(pickerShownWhileOpen);
+  EXPECT_EQ(dlg.Font.Font.family().toStdString(), "DejaVu Sans");
+}
+
+// A Linux file name may hold double quotes: the typed name is taken whole.
+TEST(DISABLED_DialogsX11Child, TypedNameWithQuotesIsTakenWhole) {
+  QTemporaryDir dir;
+  struct Case {
+    ui::TFileDialog::Kind kind;
+    QString typed, chosen;
+  };
+  const QString folder = dir.path() + "/d";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile existing(folder + "/old \"x\".ico");
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  const Case cases[] = {
+      {ui::TFileDialog::Save, folder + "/my \"q\" x", folder + "/my \"q\" x.ico"},
+      {ui::TFileDialog::Save, "\"a\" \"b\".ico", folder + "/\"a\" \"b\".ico"},
+      {ui::TFileDialog::Open, "old \"x\".ico", folder + "/old \"x\".ico"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    ui::TFileDialog dlg(c.kind);
+    dlg.Filter = QStringLiteral("图标文件(*.ico)|*.ico");
+    dlg.DefaultExt = QStringLiteral(".ico");
+    dlg.FileName = folder + "/start.ico";
+    WhenModal([&](QWidget* w) {
+      const auto close = qScopeGuard([w] {
+        if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+      });
+      ASSERT_TRUE(x11::ShowActive(*w));
+      x11::Key("ctrl+a");
+      x11::Type(c.typed);
+      x11::Key("Return");
+    });
+    ASSERT_TRUE(dlg.Execute(nullptr));
+    EXPECT_EQ(dlg.FileName.toStdString(), c.chosen.toStdString());
+  }
+}
+
+}  // namespace
