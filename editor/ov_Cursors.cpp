@@ -20,16 +20,20 @@ QImage CursorPicture(const TZmIcon& Icon, int Index) {
           break;
         }
   QImage picture(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    // Written straight into the line: the program's icon and the tool cursors are made at
+    // every start.
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    const BYTE* bgra = alpha ? colour->ScanLine(y) : nullptr;
     for (int x = 0; x < w; ++x) {
       const TColor c = colour->Canvas().Pixels(x, y);
       const bool transparent = mask->Canvas().Pixels(x, y) != clBlack;
       int a = transparent ? 0 : 255;
-      if (anyAlpha && !transparent) a = colour->ScanLine(y)[x * 4 + 3];
-      QColor q(GetRValue(c), GetGValue(c), GetBValue(c), a);
-      if (transparent && c != clBlack) q = QColor(0, 0, 0, 255);
-      picture.setPixelColor(x, y, q);
+      if (anyAlpha && !transparent) a = bgra[x * 4 + 3];
+      line[x] = transparent && c != clBlack ? qRgba(0, 0, 0, 255)
+                                            : qRgba(GetRValue(c), GetGValue(c), GetBValue(c), a);
     }
+  }
   return picture;
 }
 

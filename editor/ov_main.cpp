@@ -29,6 +29,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/EventPump.h"
 #include "platform/ui/FileAssociation.h"
+#include "platform/ui/Glyphs.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/SpinEdit.h"
@@ -102,15 +103,6 @@ class OpacityBox : public ui::TSpinEdit {
   using ui::TSpinEdit::TSpinEdit;
   void stepBy(int steps) override { ui::TSpinEdit::stepBy(steps * 10); }
 };
-
-QPixmap Glyph(const QString& name) {
-  QPixmap p(ui::ProgramFolder() + name + ".png");
-  if (p.isNull()) {
-    p = QPixmap(16, 16);
-    p.fill(Qt::transparent);
-  }
-  return p;
-}
 
 QToolButton* NewSpeedButton(QWidget* parent, const QString& hint, const QRect& at) {
   auto* b = new QToolButton(parent);
@@ -218,7 +210,7 @@ void TfrmMain::CreateToolBar() {
     t->setAutoRaise(true);
     t->setToolTip(QString::fromUtf8(b.hint));
     t->setFocusPolicy(Qt::NoFocus);
-    imgToolBar.push_back(Glyph(QString::fromLatin1(b.glyph)));
+    imgToolBar.push_back(ui::Glyph(QString::fromLatin1(b.glyph)));
     t->setIcon(imgToolBar.back());
     ToolBar1->addWidget(t);
     *b.field = t;
@@ -363,7 +355,7 @@ void TfrmMain::CreateToolPanel() {
   for (const Tool& t : tools) {
     QToolButton* b =
         NewSpeedButton(Panel2, QString::fromUtf8(t.hint), QRect(t.left, t.top, 23, 22));
-    b->setIcon(Glyph(QString::fromLatin1(t.glyph)));
+    b->setIcon(ui::Glyph(QString::fromLatin1(t.glyph)));
     b->setCheckable(true);
     ToolGroup->addButton(b);
     ToolButtons.push_back(b);
@@ -478,12 +470,9 @@ void TfrmMain::CreateRightPanels() {
   panBkgrd->setToolTip(QStringLiteral("背景颜色"));
   panBkgrd->SetColor(clWhite);
   btnClrDefault = NewSpeedButton(Bevel1, QStringLiteral("默认前景/背景颜色"), QRect(5, 30, 16, 16));
-  btnClrDefault->setIcon(Glyph(QStringLiteral("clr_default")));
   btnClrInvert =
       NewSpeedButton(Bevel1, QStringLiteral("反向颜色 (针对指针)"), QRect(24, 30, 16, 16));
-  btnClrInvert->setIcon(Glyph(QStringLiteral("clr_invert")));
   btnClrTrans = NewSpeedButton(Bevel1, QStringLiteral("透明颜色"), QRect(43, 30, 16, 16));
-  btnClrTrans->setIcon(Glyph(QStringLiteral("clr_trans")));
   for (QToolButton* b : {btnClrDefault, btnClrInvert, btnClrTrans}) b->setIconSize(QSize(12, 12));
   PaintBox2 = new ui::TPaintBox(Panel6);
   PaintBox2->setFixedWidth(60);
@@ -510,10 +499,10 @@ void TfrmMain::CreateRightPanels() {
   btnImageDel = NewSpeedButton(commands, QStringLiteral("删除图像"), QRect(28, 2, 23, 22));
   btnChangeFmt = NewSpeedButton(commands, QStringLiteral("转换图像格式"), QRect(52, 2, 23, 22));
   btnDuplicate = NewSpeedButton(commands, QStringLiteral("复制图像"), QRect(76, 2, 23, 22));
-  btnImageAdd->setIcon(Glyph(QStringLiteral("img_add")));
-  btnImageDel->setIcon(Glyph(QStringLiteral("img_del")));
-  btnChangeFmt->setIcon(Glyph(QStringLiteral("img_conv")));
-  btnDuplicate->setIcon(Glyph(QStringLiteral("img_dup")));
+  btnImageAdd->setIcon(ui::Glyph(QStringLiteral("img_add")));
+  btnImageDel->setIcon(ui::Glyph(QStringLiteral("img_del")));
+  btnChangeFmt->setIcon(ui::Glyph(QStringLiteral("img_conv")));
+  btnDuplicate->setIcon(ui::Glyph(QStringLiteral("img_dup")));
   for (QToolButton* b : {btnImageAdd, btnImageDel, btnChangeFmt, btnDuplicate})
     b->setEnabled(false);
   labImageCount = new QLabel(commands);

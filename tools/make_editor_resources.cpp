@@ -1,13 +1,16 @@
-// Draws the editor's pixel art: the toolbar, tool and button glyphs (16 x 16 PNG) and the six
-// tool cursors (32 x 32 .cur files written by our icon writer, with their hot spots).
+// Draws the editor's pixel art: the toolbar, tool and button glyphs (16 x 16, side by side in
+// one PNG, glyphs.png, whose text "names" lists them in order) and the six tool cursors
+// (32 x 32 .cur files written by our icon writer, with their hot spots).
 // make_editor_resources resources/
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QStringList>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 #include "icon/ov_IcoClass.h"
 
@@ -324,28 +327,6 @@ const Glyph kGlyphs[] = {
        p.setBrush(kSteel);
        p.drawRoundedRect(QRect(1, 3, 13, 9), 3, 3);
      }},
-    {"clr_default",
-     [](QPainter& p) {
-       Box(p, QRect(5, 5, 8, 8), Qt::white);
-       Box(p, QRect(1, 1, 8, 8), kInk);
-     }},
-    {"clr_invert",
-     [](QPainter& p) {
-       Box(p, QRect(1, 1, 12, 12), Qt::white);
-       Shape(p, QPolygon({QPoint(1, 1), QPoint(12, 1), QPoint(1, 12)}), kInk, kInk);
-       Line(p, 8, 4, 8, 9, Qt::white);
-       Line(p, 5, 4, 5, 9, kInk);
-     }},
-    {"clr_trans",
-     [](QPainter& p) {
-       for (int y = 0; y < 4; ++y)
-         for (int x = 0; x < 4; ++x)
-           p.fillRect(QRect(1 + 3 * x, 1 + 3 * y, 3, 3),
-                      (x + y) % 2 ? QColor(190, 190, 190) : QColor(255, 255, 255));
-       p.setPen(kInk);
-       p.setBrush(Qt::NoBrush);
-       p.drawRect(QRect(0, 0, 13, 13));
-     }},
     {"img_add",
      [](QPainter& p) {
        Page(p, 1, 1, 11, 14);
@@ -450,8 +431,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]) + '/';
-  for (const Glyph& g : kGlyphs)
-    if (!Picture(16, g.draw).save(folder + g.name + ".png")) return 1;
+  // One file for all glyphs: the editor reads and decodes it once at start-up.
+  const int count = int(std::size(kGlyphs));
+  QImage sheet(16 * count, 16, QImage::Format_ARGB32);
+  sheet.fill(Qt::transparent);
+  QStringList names;
+  {
+    QPainter p(&sheet);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int i = 0; i < count; ++i) {
+      p.drawImage(16 * i, 0, Picture(16, kGlyphs[i].draw));
+      names << QString::fromLatin1(kGlyphs[i].name);
+    }
+  }
+  sheet.setText(QStringLiteral("names"), names.join(','));
+  if (!sheet.save(folder + "glyphs.png")) return 1;
   for (const Cursor& c : kCursors)
     if (!WriteCursor(folder + c.name + ".cur", c)) return 1;
   return 0;
