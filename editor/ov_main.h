@@ -55,6 +55,18 @@ constexpr int crDropper = 16384;
 constexpr int crFill = 16385;
 constexpr int crSpray = 16386;
 
+// How the canvas drives the tool of a tool number.
+enum class TToolStroke {
+  None,    // no tool object: the text tool, or none chosen yet
+  Drag,    // pressed, dragged and released: one undo step
+  Click,   // the fill: pressed and released, one undo step
+  Curve,   // three clicks make one curve
+  Pick,    // the dropper: moves read the colour out, the release picks it
+  Move,    // Move/Scale of the floating selection
+  Select,  // the rectangle selection
+  Lasso,   // the lasso: clicks and drags until its path closes
+};
+
 // The untitled names mark a document that was never saved.
 extern const char* const kUntitledIcon;    // "无标题(图标)"
 extern const char* const kUntitledCursor;  // "无标题(指针)"
@@ -314,6 +326,7 @@ class TfrmMain : public QMainWindow {
   void ShowToolDrawing();
 
   // ---- tools -------------------------------------------------------------------------------
+  static TToolStroke ToolStroke(int N);
   void ReapplyCurrentTool();
   void RestoreLastTool();
   void SetCanvasCursor(int Cursor);
@@ -357,6 +370,8 @@ class TfrmMain : public QMainWindow {
   std::function<void(const QString&, const QStringList&)> StartProgram;
   // Moves a picked foreground off display white and the two reserved colours.
   void TestForeColor();
+  // A picked colour (dropper, palette box) becomes the foreground, or with Alt the background.
+  void PickColor(TColor Color, TShiftState Shift);
 
  public slots:
   // start-up, settings and close

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "editor/ov_main.h"
+#include "icon/ov_WorkImage.h"
 #include "paint/ov_BmpEffects.h"
 #include "paint/ov_FreehandTools.h"
 #include "paint/ov_SelectTools.h"
@@ -20,24 +21,11 @@
 
 namespace {
 
-constexpr TColor kPlaneRed = 0x0000FF;  // a plane pixel with no alpha of its own
-
-bool Same(const BYTE* bgr, const TRGBBytes& c) {
-  return bgr[0] == c.Blue && bgr[1] == c.Green && bgr[2] == c.Red;
-}
-
-bool IsPlaneRed(const BYTE* bgr) { return bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 255; }
-
 int BitCountOf(const TZmIcon& icon, int index) { return int(icon.IR()->Images[index].BitCount); }
 
 void Fill(TBitmap& b, TColor c) {
   b.Canvas().Brush().SetColor(c);
   b.Canvas().FillRect(Rect(0, 0, b.Width(), b.Height()));
-}
-
-// The alpha byte of image pixel (x, y), y from the top, of a bottom-up 32-bit section.
-BYTE* AlphaByte(BYTE* bits, int w, int h, int x, int y) {
-  return bits + (std::size_t(h - 1 - y) * w + x) * 4 + 3;
 }
 
 }  // namespace
@@ -46,17 +34,11 @@ BYTE* AlphaByte(BYTE* bits, int w, int h, int x, int y) {
 
 void TfrmMain::LoadWorkImage(int Index) {
   if (!FIcon || unsigned(Index) >= unsigned(FIcon->ImageCount())) return;
-  TBitmap* colour = FIcon->XorBitmap(Index);
-  TBitmap* mask = FIcon->AndBitmap(Index);
-  const int w = colour->Width(), h = colour->Height();
-  FWorkBmp->SetSize(w, h);
+  LoadWorkPixels(*FIcon, Index, *FWorkBmp, TransColor);
   if (BitCountOf(*FIcon, Index) == 32) {
-    FAlphaBmp->SetSize(w, h);
+    FAlphaBmp->SetSize(FWorkBmp->Width(), FWorkBmp->Height());
     Fill(*FAlphaBmp, kPlaneRed);
   }
-  Fill(*FWorkBmp, TransColor);
-  BitBlt(&FWorkBmp->Canvas(), 0, 0, w, h, &mask->Canvas(), 0, 0, SRCAND);
-  BitBlt(&FWorkBmp->Canvas(), 0, 0, w, h, &colour->Canvas(), 0, 0, SRCINVERT);
   FPalette = FIcon->ImagePalette(Index);
   if (FPalette && FPalette->Count >= 1) {
     auto colourOf = [](const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); };
@@ -73,65 +55,24 @@ void TfrmMain::LoadWorkImage(int Index) {
 void TfrmMain::StoreWorkImage() {
   const int i = CurrentImage();
   if (!FIcon || i < 0 || i >= FIcon->ImageCount()) return;
-  TBitmap* colour = FIcon->XorBitmap(i);
-  TBitmap* mask = FIcon->AndBitmap(i);
+  const TBitmap* colour = FIcon->XorBitmap(i);
   const int w = colour->Width(), h = colour->Height();
   const bool alpha32 = BitCountOf(*FIcon, i) == 32;
-  BYTE* bits = FIcon->XorDataPointer(i);
-  BYTE* maskBits = FIcon->AndDataPointer(i);
   if (w != FWorkBmp->Width() || h != FWorkBmp->Height()) return;
 
   if (FAlphaMode) {
     if (!alpha32 || FAlphaBmp->Width() != w || FAlphaBmp->Height() != h) return;
-    for (int y = h - 1; y >= 0; --y) {
-      const BYTE* plane = FAlphaBmp->ScanLine(y);
-      for (int x = 0; x < w; ++x)
-        if (!IsPlaneRed(plane + x * 3)) *AlphaByte(bits, w, h, x, y) = plane[x * 3];
-    }
+    // Alpha mode reads the plane's blue byte, the colour write-back its red one: both hold the
+    // grey.
+    StoreAlphaPlane(*FIcon, i, *FAlphaBmp, 0);
     PaintBox2->Repaint();
     return;
   }
 
-  if (alpha32) {
-    FAlphaBmp->SetSize(w, h);
-    Fill(*FAlphaBmp, kPlaneRed);
-    for (int y = h - 1; y >= 0; --y) {
-      const BYTE* work = FWorkBmp->ScanLine(y);
-      BYTE* plane = FAlphaBmp->ScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        if (Same(work + x * 3, TransRGB)) continue;
-        BYTE a = *AlphaByte(bits, w, h, x, y);
-        if (a == 0) a = 255;
-        plane[x * 3] = plane[x * 3 + 1] = plane[x * 3 + 2] = a;
-      }
-    }
-  }
-  Fill(*colour, clBlack);
-  Fill(*mask, clWhite);
-  const bool cursor = !FIcon->IsIcon;
-  for (int y = 0; y < h; ++y) {
-    const BYTE* work = FWorkBmp->ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const BYTE* p = work + x * 3;
-      if (Same(p, TransRGB)) {
-        SetMaskBit(maskBits, w, h, x, y, true);
-      } else {
-        SetPixelV(&colour->Canvas(), x, y, RGB(p[2], p[1], p[0]));
-        SetMaskBit(maskBits, w, h, x, y, false);
-      }
-      if (cursor && Same(p, InvertRGB)) {
-        SetMaskBit(maskBits, w, h, x, y, true);
-        SetPixelV(&colour->Canvas(), x, y, clWhite);
-      }
-    }
-  }
-  if (alpha32) {
-    for (int y = h - 1; y >= 0; --y) {
-      const BYTE* plane = FAlphaBmp->ScanLine(y);
-      for (int x = 0; x < w; ++x)
-        if (!IsPlaneRed(plane + x * 3)) *AlphaByte(bits, w, h, x, y) = plane[x * 3 + 2];
-    }
-  }
+  // The plane is rebuilt from the stored alpha before the colour write-back clears it.
+  if (alpha32) BuildAlphaPlane(*FIcon, i, *FWorkBmp, TransColor, *FAlphaBmp);
+  StoreWorkPixels(*FIcon, i, *FWorkBmp, TransColor, InvertColor);
+  if (alpha32) StoreAlphaPlane(*FIcon, i, *FAlphaBmp, 2);
   PaintBox2->Repaint();
   PaintBox3->Repaint();
 }
@@ -162,20 +103,7 @@ void TfrmMain::tbtnModeAlphaClick() {
   mnuImageRGB->setChecked(false);
   tbtnModeAlpha->setChecked(true);
   mnuImageAlpha->setChecked(true);
-  const int w = FWorkBmp->Width(), h = FWorkBmp->Height();
-  BYTE* bits = FIcon->XorDataPointer(i);
-  FAlphaBmp->SetSize(w, h);
-  Fill(*FAlphaBmp, kPlaneRed);
-  for (int y = h - 1; y >= 0; --y) {
-    const BYTE* work = FWorkBmp->ScanLine(y);
-    BYTE* plane = FAlphaBmp->ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      if (Same(work + x * 3, TransRGB)) continue;
-      BYTE a = *AlphaByte(bits, w, h, x, y);
-      if (a == 0) a = 255;
-      plane[x * 3] = plane[x * 3 + 1] = plane[x * 3 + 2] = a;
-    }
-  }
+  BuildAlphaPlane(*FIcon, i, *FWorkBmp, TransColor, *FAlphaBmp);
   EnableColorTools(false);
   ClickButton(btnPencil);
   PaintBox1->Repaint();
@@ -216,7 +144,7 @@ void Line(TCanvas& c, int x0, int y0, int x1, int y1) {
 void TfrmMain::AlphaMouseMove(int X, int Y) {
   TCanvas& plane = FAlphaBmp->Canvas();
   if (FAlphaDrawing) {
-    if (FLastTool == 100) {
+    if (FLastTool == kToolPencil) {
       Line(plane, FAlphaX0, FAlphaY0, X, Y);
       FAlphaX0 = X;
       FAlphaY0 = Y;
@@ -242,7 +170,7 @@ void TfrmMain::AlphaMouseUp(int X, int Y) {
   if (!FAlphaDrawing) return;
   FAlphaDrawing = false;
   TCanvas& plane = FAlphaBmp->Canvas();
-  if (FLastTool != 100) {
+  if (FLastTool != kToolPencil) {
     // The rubber band goes before the final line, so a release away from the last move
     // leaves no trace of it.
     plane.Pen().SetMode(pmXor);
@@ -357,12 +285,6 @@ void TfrmMain::tbtnRedoClick() { RedoStep(); }
 
 // ---- canvas -------------------------------------------------------------------------------
 
-namespace {
-
-bool IsStrokeTool(int n) { return (n >= 100 && n <= 102) || (n >= 104 && n <= 110) || n == 113; }
-
-}  // namespace
-
 TRect TfrmMain::SelectionViewRect() const {
   const int l = FSelLeft * FZoom, t = FSelTop * FZoom;
   return Rect(l, t, l + FSelBmp->Width() * FZoom, t + FSelBmp->Height() * FZoom);
@@ -386,44 +308,52 @@ void TfrmMain::PaintBox1MouseDown(Qt::MouseButton Button, TShiftState Shift, int
   FDrawing = true;
   TZmPaint* tool = FPaintTool.get();
   if (!tool) return;
-  if (IsStrokeTool(FTool) || FTool == 111) {
-    BeginUndoStep();
-    tool->OnMouseDown(Shift, x, y);
-  } else if (FTool == 103) {
-    tool->SetValue(FForeColor, 0, 0, FPenWidth, FCurveStage, 0);
-    if (FCurveStage == 0) BeginUndoStep();
-    if (++FCurveStage > 2) FCurveStage = 0;
-    tool->OnMouseDown(Shift, x, y);
-  } else if (FTool == 115) {
-    if (!FHasSelection) return;
-    auto* move = dynamic_cast<TZmMoveScale*>(tool);
-    if (!move) return;
-    const TRect sel = SelectionViewRect();
-    const int code = HitTestSelection(sel, X, Y);
-    if (code == 9) {
-      tbtnCopy->setEnabled(false);
-      tbtnCut->setEnabled(false);
-      tbtnClear->setEnabled(false);
-      FDrawing = false;
-      move->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), 9, 0);
-      DropSelection();
-      RestoreLastTool();
+  switch (ToolStroke(FTool)) {
+    case TToolStroke::Drag:
+    case TToolStroke::Click:
+      BeginUndoStep();
+      tool->OnMouseDown(Shift, x, y);
+      break;
+    case TToolStroke::Curve:
+      tool->SetValue(FForeColor, 0, 0, FPenWidth, FCurveStage, 0);
+      if (FCurveStage == 0) BeginUndoStep();
+      if (++FCurveStage > 2) FCurveStage = 0;
+      tool->OnMouseDown(Shift, x, y);
+      break;
+    case TToolStroke::Move: {
+      if (!FHasSelection) return;
+      auto* move = dynamic_cast<TZmMoveScale*>(tool);
+      if (!move) return;
+      const TRect sel = SelectionViewRect();
+      const int code = HitTestSelection(sel, X, Y);
+      if (code == kHitOutside) {
+        tbtnCopy->setEnabled(false);
+        tbtnCut->setEnabled(false);
+        tbtnClear->setEnabled(false);
+        FDrawing = false;
+        move->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), kHitOutside, 0);
+        DropSelection();
+        RestoreLastTool();
+        return;
+      }
+      move->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), code, 0);
+      move->OnMouseDown(Shift, x, y);
+      break;
+    }
+    case TToolStroke::Select:
+      tool->OnMouseDown(Shift, x, y);
+      break;
+    case TToolStroke::Lasso:
+      if (!FLassoActive) {
+        FLassoActive = true;
+        tool->Finished = false;
+        if (auto* lasso = dynamic_cast<TZmSelectAdv*>(tool))
+          lasso->SetValue(0, 0, 0, FNewSelBmp.get(), kLassoRestart, 0);
+      }
+      tool->OnMouseDown(Shift, x, y);
+      break;
+    default:
       return;
-    }
-    move->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), code, 0);
-    move->OnMouseDown(Shift, x, y);
-  } else if (FTool == 116) {
-    tool->OnMouseDown(Shift, x, y);
-  } else if (FTool == 117) {
-    if (!FLassoActive) {
-      FLassoActive = true;
-      tool->Finished = false;
-      if (auto* lasso = dynamic_cast<TZmSelectAdv*>(tool))
-        lasso->SetValue(0, 0, 0, FNewSelBmp.get(), 129138, 0);
-    }
-    tool->OnMouseDown(Shift, x, y);
-  } else {
-    return;
   }
   ShowToolDrawing();
   // The spray's press returns only when it stops; what waited for it runs now.
@@ -439,32 +369,40 @@ void TfrmMain::PaintBox1MouseMove(TShiftState Shift, int X, int Y) {
   }
   TZmPaint* tool = FPaintTool.get();
   if (!tool) return;
-  if (IsStrokeTool(FTool) || FTool == 103 || FTool == 116) {
-    if (!FDrawing) return;
-    tool->OnMouseMove(Shift, x, y);
-  } else if (FTool == 112) {
-    // Outside the image there is no pixel: the read-out stays as it was.
-    const TColor c = FWorkBmp->Canvas().Pixels(x, y);
-    if (c == CLR_INVALID) return;
-    StatusBar1->SetText(
-        2,
-        c == TransColor
-            ? QStringLiteral("Transparent")
-            : QStringLiteral("R%1 G%2 B%3").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c)));
-    return;
-  } else if (FTool == 115) {
-    if (!FHasSelection) return;
-    static const int kCursors[] = {crSizeAll,  crSizeNS,   crSizeWE,   crSizeWE,   crSizeNS,
-                                   crSizeNWSE, crSizeNESW, crSizeNESW, crSizeNWSE, crDefault};
-    const int code = HitTestSelection(SelectionViewRect(), X, Y);
-    SetCanvasCursor(kCursors[std::clamp(code, 0, 9)]);
-    if (!FDrawing) return;
-    tool->OnMouseMove(Shift, x, y);
-  } else if (FTool == 117) {
-    if (!FLassoActive) return;
-    tool->OnMouseMove(Shift, x, y);
-  } else {
-    return;
+  switch (ToolStroke(FTool)) {
+    case TToolStroke::Drag:
+    case TToolStroke::Curve:
+    case TToolStroke::Select:
+      if (!FDrawing) return;
+      tool->OnMouseMove(Shift, x, y);
+      break;
+    case TToolStroke::Pick: {
+      // Outside the image there is no pixel: the read-out stays as it was.
+      const TColor c = FWorkBmp->Canvas().Pixels(x, y);
+      if (c == CLR_INVALID) return;
+      StatusBar1->SetText(2, c == TransColor ? QStringLiteral("Transparent")
+                                             : QStringLiteral("R%1 G%2 B%3")
+                                                   .arg(GetRValue(c))
+                                                   .arg(GetGValue(c))
+                                                   .arg(GetBValue(c)));
+      return;
+    }
+    case TToolStroke::Move: {
+      if (!FHasSelection) return;
+      static const int kCursors[] = {crSizeAll,  crSizeNS,   crSizeWE,   crSizeWE,   crSizeNS,
+                                     crSizeNWSE, crSizeNESW, crSizeNESW, crSizeNWSE, crDefault};
+      const int code = HitTestSelection(SelectionViewRect(), X, Y);
+      SetCanvasCursor(kCursors[std::clamp(code, int(kHitInside), int(kHitOutside))]);
+      if (!FDrawing) return;
+      tool->OnMouseMove(Shift, x, y);
+      break;
+    }
+    case TToolStroke::Lasso:
+      if (!FLassoActive) return;
+      tool->OnMouseMove(Shift, x, y);
+      break;
+    default:
+      return;
   }
   ShowToolDrawing();
 }
@@ -493,43 +431,48 @@ void TfrmMain::PaintBox1MouseUp(Qt::MouseButton Button, TShiftState Shift, int X
   if (!FDrawing) return;
   FDrawing = false;
   TZmPaint* tool = FPaintTool.get();
-  if (tool && (IsStrokeTool(FTool) || FTool == 103 || FTool == 111)) {
-    tool->OnMouseUp(Shift, x, y);
-    ShowToolDrawing();
-    EndUndoStep();
-  } else if (FTool == 112) {
-    const TColor c = FWorkBmp->Canvas().Pixels(x, y);
-    // Outside the image nothing is picked.
-    if (c != CLR_INVALID) {
-      if (Shift & ssAlt) {
-        FBackColor = c;
-        panBkgrd->SetColor(c);
-      } else {
-        FForeColor = c;
-        panFrgrd->SetColor(c);
+  switch (ToolStroke(FTool)) {
+    case TToolStroke::Drag:
+    case TToolStroke::Curve:
+    case TToolStroke::Click:
+      if (!tool) break;
+      tool->OnMouseUp(Shift, x, y);
+      ShowToolDrawing();
+      EndUndoStep();
+      break;
+    case TToolStroke::Pick: {
+      const TColor c = FWorkBmp->Canvas().Pixels(x, y);
+      // Outside the image nothing is picked.
+      if (c != CLR_INVALID) {
+        PickColor(c, Shift);
+        RestoreLastTool();
       }
-      TestForeColor();
-      PaintBox4->Repaint();
-      RestoreLastTool();
+      break;
     }
-  } else if (FTool == 115) {
-    if (!FHasSelection || !tool) return;
-    tool->OnMouseUp(Shift, x, y);
-    FSelLeft = tool->ResultLeft;
-    FSelTop = tool->ResultTop;
-    ShowToolDrawing();
-  } else if (FTool == 116 && tool) {
-    tool->OnMouseUp(Shift, x, y);
-    ShowToolDrawing();
-    if (tool->ResultLeft != -1 && tool->ResultTop != -1) HandOverSelection(*tool, false);
-  } else if (FTool == 117) {
-    if (!FLassoActive || !tool) return;
-    tool->OnMouseUp(Shift, x, y);
-    ShowToolDrawing();
-    if (tool->Finished) {
-      HandOverSelection(*tool, true);
-      return;
-    }
+    case TToolStroke::Move:
+      if (!FHasSelection || !tool) return;
+      tool->OnMouseUp(Shift, x, y);
+      FSelLeft = tool->ResultLeft;
+      FSelTop = tool->ResultTop;
+      ShowToolDrawing();
+      break;
+    case TToolStroke::Select:
+      if (!tool) break;
+      tool->OnMouseUp(Shift, x, y);
+      ShowToolDrawing();
+      if (tool->ResultLeft != -1 && tool->ResultTop != -1) HandOverSelection(*tool, false);
+      break;
+    case TToolStroke::Lasso:
+      if (!FLassoActive || !tool) return;
+      tool->OnMouseUp(Shift, x, y);
+      ShowToolDrawing();
+      if (tool->Finished) {
+        HandOverSelection(*tool, true);
+        return;
+      }
+      break;
+    default:
+      break;
   }
   StoreWorkImage();
 }
@@ -601,63 +544,146 @@ void TfrmMain::tbtnRoomAutoClick() {
 
 namespace {
 
+// The SetValue arguments (colour, P2 to P6) that each kind of tool is given when it is made.
+void PenArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, 0, w.FPenOption, w.FPenWidth, w.FPenStyle, w.FBrushStyle);
+}
+// The brush takes its core width in the upper 16 bits and its soft rings in the lower ones.
+void BrushArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, 0, w.FPenOption, (w.FPenWidth << 16) | (w.FBrushInner & 0xFFFF),
+             w.FPenStyle, w.FBrushStyle);
+}
+void EraserArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(TransColor, 0, 0, w.FPenWidth, w.FPenStyle, 0);
+}
+void LineArgs(TZmPaint& t, const TfrmMain& w) { t.SetValue(w.FForeColor, 0, 0, w.FPenWidth, 0, 0); }
+void FilledArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, 0, 0, w.FPenWidth, 1, 0);
+}
+// Rounded rectangles have corners of 10 pixels.
+void RoundArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, 0, 10, w.FPenWidth, 0, 0);
+}
+void FilledRoundArgs(TZmPaint& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, 0, 10, w.FPenWidth, 1, 0);
+}
+void FillArgs(TZmPaint& t, const TfrmMain& w) { t.SetValue(w.FForeColor, 0, 0, 0, 0, 0); }
+void NoArgs(TZmPaint& t, const TfrmMain&) { t.SetValue(0, 0, 0, 0, 0, 0); }
+void MoveScaleArgs(TZmMoveScale& t, const TfrmMain& w) {
+  t.SetValue(w.FForeColor, w.FSelLeft, w.FSelTop, w.FSelBmp.get(), kHitOutside, 0);
+}
+template <class T>
+void SelectArgs(T& t, const TfrmMain& w) {
+  t.SetValue(0, 0, 0, w.FNewSelBmp.get(), 0, 0);
+}
+
+using MakeTool = std::unique_ptr<TZmPaint> (*)(const TfrmMain&);
+
+// A tool of class T on the working bitmap and the canvas, given Args. The eraser is Opaque: it
+// is made at opacity 100 whatever the box shows.
+template <class T, auto Args, bool Opaque = false>
+std::unique_ptr<TZmPaint> Make(const TfrmMain& w) {
+  auto tool =
+      std::make_unique<T>(&w.FWorkBmp->Canvas(), &w.PaintBox1->Canvas(), w.FWorkBmp->Width(),
+                          w.FWorkBmp->Height(), w.FZoom, Opaque ? 100 : w.FOpacity);
+  Args(*tool, w);
+  return tool;
+}
+
+// How an option index i sets the width fields.
+enum class TWidth {
+  None,
+  Pen,    // FPenWidth i + 1
+  Brush,  // FPenWidth 2i + 3, FBrushInner i + 2
+  Spray,  // FPenWidth 2i + 7
+  One,    // no options: the filled figures always take FPenWidth 1
+};
+
 struct ToolInfo {
   int number;
-  int options;               // items of the option list, 0 for none
-  const char* widthValue;    // registry value of the option index
-  const char* opacityValue;  // registry value of the opacity
+  QToolButton* TfrmMain::*button;
+  MakeTool make;  // null for the text tool, which makes no object
+  TToolStroke stroke;
+  int options;  // items of the option list, 0 for none
+  TWidth width;
+  std::vector<QPixmap> TfrmMain::*pictures;  // of the option list's items
+  const char* widthValue;                    // registry value of the option index
+  const char* opacityValue;                  // registry value of the opacity
   int cursor;
   bool recordLast;
 };
 
+using W = TfrmMain;
+using S = TToolStroke;
+
 const ToolInfo kTools[] = {
-    {100, 4, "PenWidth", "PenOpacity", crPencil, true},
-    {101, 4, "BrushWidth", "BrushOpacity", crBrush, true},
-    {102, 4, "LineWidth", "LineOpacity", crCross, true},
-    {103, 4, "CurveWidth", "CurveOpacity", crCross, true},
-    {104, 0, nullptr, "RectFilledOpacity", crCross, true},
-    {105, 4, "RectWidth", "RectOpacity", crCross, true},
-    {106, 0, nullptr, "RndRectFilledOpacity", crCross, true},
-    {107, 4, "RndRectWidth", "RndRectOpacity", crCross, true},
-    {108, 0, nullptr, "EllipFilledOpacity", crCross, true},
-    {109, 4, "EllipWidth", "EllipOpacity", crCross, true},
-    {110, 4, "EraserWidth", nullptr, crEraser, true},
-    {111, 0, nullptr, "FillOpacity", crFill, true},
-    {112, 0, nullptr, nullptr, crDropper, false},
-    {113, 3, "SprayWidth", "SprayOpacity", crSpray, true},
-    {115, 0, nullptr, "MoveScaleOpacity", crDefault, false},
-    {116, 0, nullptr, nullptr, crCross, false},
-    {117, 0, nullptr, nullptr, crCross, false},
+    {kToolPencil, &W::btnPencil, Make<TZmPencil, PenArgs>, S::Drag, 4, TWidth::Pen, &W::imgPencil,
+     "PenWidth", "PenOpacity", crPencil, true},
+    {kToolBrush, &W::btnBrush, Make<TZmBrush, BrushArgs>, S::Drag, 4, TWidth::Brush, &W::imgBrush,
+     "BrushWidth", "BrushOpacity", crBrush, true},
+    {kToolLine, &W::btnLine, Make<TZmLine, LineArgs>, S::Drag, 4, TWidth::Pen, &W::imgPencil,
+     "LineWidth", "LineOpacity", crCross, true},
+    {kToolCurve, &W::btnCurve, Make<TZmCurve, LineArgs>, S::Curve, 4, TWidth::Pen, &W::imgPencil,
+     "CurveWidth", "CurveOpacity", crCross, true},
+    {kToolRectFilled, &W::btnRectFilled, Make<TZmRectangle, FilledArgs>, S::Drag, 0, TWidth::One,
+     nullptr, nullptr, "RectFilledOpacity", crCross, true},
+    {kToolRect, &W::btnRect, Make<TZmRectangle, LineArgs>, S::Drag, 4, TWidth::Pen, &W::imgPencil,
+     "RectWidth", "RectOpacity", crCross, true},
+    {kToolRndRectFilled, &W::btnRndRectFilled, Make<TZmRoundRect, FilledRoundArgs>, S::Drag, 0,
+     TWidth::One, nullptr, nullptr, "RndRectFilledOpacity", crCross, true},
+    {kToolRndRect, &W::btnRndRect, Make<TZmRoundRect, RoundArgs>, S::Drag, 4, TWidth::Pen,
+     &W::imgPencil, "RndRectWidth", "RndRectOpacity", crCross, true},
+    {kToolEllipseFilled, &W::btnEllipseFilled, Make<TZmEllipse, FilledArgs>, S::Drag, 0,
+     TWidth::One, nullptr, nullptr, "EllipFilledOpacity", crCross, true},
+    {kToolEllipse, &W::btnEllipse, Make<TZmEllipse, LineArgs>, S::Drag, 4, TWidth::Pen,
+     &W::imgPencil, "EllipWidth", "EllipOpacity", crCross, true},
+    {kToolEraser, &W::btnEraser, Make<TZmEraser, EraserArgs, true>, S::Drag, 4, TWidth::Pen,
+     &W::imgEraser, "EraserWidth", nullptr, crEraser, true},
+    {kToolFill, &W::btnFill, Make<TZmFill, FillArgs>, S::Click, 0, TWidth::None, nullptr, nullptr,
+     "FillOpacity", crFill, true},
+    {kToolDropper, &W::btnDropper, Make<TZmDropper, NoArgs>, S::Pick, 0, TWidth::None, nullptr,
+     nullptr, nullptr, crDropper, false},
+    {kToolSpray, &W::btnSpray, Make<TZmSpray, LineArgs>, S::Drag, 3, TWidth::Spray, &W::imgSpray,
+     "SprayWidth", "SprayOpacity", crSpray, true},
+    {kToolText, &W::btnText, nullptr, S::None, 0, TWidth::None, nullptr, nullptr, nullptr,
+     crDefault, true},
+    {kToolMoveScale, &W::btnMoveScale, Make<TZmMoveScale, MoveScaleArgs>, S::Move, 0, TWidth::None,
+     nullptr, nullptr, "MoveScaleOpacity", crDefault, false},
+    {kToolSelectBas, &W::btnSelectBas, Make<TZmSelectBas, SelectArgs<TZmSelectBas>>, S::Select, 0,
+     TWidth::None, nullptr, nullptr, nullptr, crCross, false},
+    {kToolSelectAdv, &W::btnSelectAdv, Make<TZmSelectAdv, SelectArgs<TZmSelectAdv>>, S::Lasso, 0,
+     TWidth::None, nullptr, nullptr, nullptr, crCross, false},
 };
 
-const ToolInfo& InfoOf(int n) {
+// Null for a number of no tool (0 before the first selection).
+const ToolInfo* FindTool(int n) {
   for (const ToolInfo& t : kTools)
-    if (t.number == n) return t;
-  return kTools[0];
+    if (t.number == n) return &t;
+  return nullptr;
 }
 
 }  // namespace
+
+TToolStroke TfrmMain::ToolStroke(int N) {
+  const ToolInfo* t = FindTool(N);
+  return t ? t->stroke : TToolStroke::None;
+}
 
 void TfrmMain::SetCanvasCursor(int Cursor) { PaintBox1->setCursor(ui::ScreenCursor(Cursor)); }
 
 void TfrmMain::ClickButton(QToolButton* Button) { emit Button->clicked(Button->isChecked()); }
 
 void TfrmMain::ApplyOptionIndex(int i) {
-  switch (FTool) {
-    case 100:
-    case 102:
-    case 103:
-    case 105:
-    case 107:
-    case 109:
-    case 110:
+  const ToolInfo* t = FindTool(FTool);
+  switch (t ? t->width : TWidth::None) {
+    case TWidth::Pen:
       FPenWidth = i + 1;
       break;
-    case 101:
+    case TWidth::Brush:
       FPenWidth = 2 * i + 3;
       FBrushInner = i + 2;
       break;
-    case 113:
+    case TWidth::Spray:
       FPenWidth = 2 * i + 7;
       break;
     default:
@@ -668,8 +694,8 @@ void TfrmMain::ApplyOptionIndex(int i) {
 void TfrmMain::SelectTool(int N, QToolButton* Sender) {
   // The spray's loop still uses the tool object: the choice waits until it stops.
   if (ToolBusy()) return RunWhenIdle([this, N, Sender] { SelectTool(N, Sender); });
-  const ToolInfo& t = InfoOf(N);
-  if ((N == 100 || N == 102) && FAlphaMode) {
+  const ToolInfo& t = *FindTool(N);
+  if ((N == kToolPencil || N == kToolLine) && FAlphaMode) {
     Sender->setChecked(true);
     StatusBar1->SetText(2, QString());
     SetCanvasCursor(t.cursor);
@@ -693,7 +719,7 @@ void TfrmMain::SelectTool(int N, QToolButton* Sender) {
         lbxToolOption->setCurrentRow(index);
       }
       ApplyOptionIndex(std::max(0, lbxToolOption->currentRow()));
-    } else if (N == 104 || N == 106 || N == 108) {
+    } else if (t.width == TWidth::One) {
       FPenWidth = 1;
     }
     // Setting the box may run its change handler, which creates this tool once, nested.
@@ -704,8 +730,8 @@ void TfrmMain::SelectTool(int N, QToolButton* Sender) {
     RegWriteInt(QString::fromLatin1(t.widthValue), std::max(0, lbxToolOption->currentRow()));
   if (t.opacityValue) RegWriteInt(QString::fromLatin1(t.opacityValue), updOpacity->Value());
   FPaintTool.reset();
-  if (N == 103) FCurveStage = 0;
-  if (N == 117) FLassoActive = false;
+  if (N == kToolCurve) FCurveStage = 0;
+  if (N == kToolSelectAdv) FLassoActive = false;
   CreateTool(N);
   // A stroke under way is dropped whole: the old tool never committed it, so the canvas shows
   // the image again without it.
@@ -713,128 +739,41 @@ void TfrmMain::SelectTool(int N, QToolButton* Sender) {
 }
 
 void TfrmMain::CreateTool(int N) {
-  TCanvas* image = &FWorkBmp->Canvas();
-  TCanvas* view = &PaintBox1->Canvas();
-  const int w = FWorkBmp->Width(), h = FWorkBmp->Height();
-  const int opacity = N == 110 ? 100 : FOpacity;
-  auto make = [&](auto* tag) {
-    using T = std::remove_pointer_t<decltype(tag)>;
-    auto tool = std::make_unique<T>(image, view, w, h, FZoom, opacity);
-    T* raw = tool.get();
-    FPaintTool = std::move(tool);
-    return raw;
-  };
-  const int penStyle = FPenStyle, brushStyle = FBrushStyle;
-  switch (N) {
-    case 100:
-      make((TZmPencil*)nullptr)
-          ->SetValue(FForeColor, 0, FPenOption, FPenWidth, penStyle, brushStyle);
-      break;
-    case 101:
-      make((TZmBrush*)nullptr)
-          ->SetValue(FForeColor, 0, FPenOption, (FPenWidth << 16) | (FBrushInner & 0xFFFF),
-                     penStyle, brushStyle);
-      break;
-    case 102:
-      make((TZmLine*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 0, 0);
-      break;
-    case 103:
-      make((TZmCurve*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 0, 0);
-      break;
-    case 104:
-      make((TZmRectangle*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 1, 0);
-      break;
-    case 105:
-      make((TZmRectangle*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 0, 0);
-      break;
-    case 106:
-      make((TZmRoundRect*)nullptr)->SetValue(FForeColor, 0, 10, FPenWidth, 1, 0);
-      break;
-    case 107:
-      make((TZmRoundRect*)nullptr)->SetValue(FForeColor, 0, 10, FPenWidth, 0, 0);
-      break;
-    case 108:
-      make((TZmEllipse*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 1, 0);
-      break;
-    case 109:
-      make((TZmEllipse*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 0, 0);
-      break;
-    case 110:
-      make((TZmEraser*)nullptr)->SetValue(TransColor, 0, 0, FPenWidth, penStyle, 0);
-      break;
-    case 111:
-      make((TZmFill*)nullptr)->SetValue(FForeColor, 0, 0, 0, 0, 0);
-      break;
-    case 112:
-      make((TZmDropper*)nullptr)->SetValue(0, 0, 0, 0, 0, 0);
-      break;
-    case 113:
-      make((TZmSpray*)nullptr)->SetValue(FForeColor, 0, 0, FPenWidth, 0, 0);
-      break;
-    case 115:
-      make((TZmMoveScale*)nullptr)->SetValue(FForeColor, FSelLeft, FSelTop, FSelBmp.get(), 9, 0);
-      break;
-    case 116:
-      make((TZmSelectBas*)nullptr)->SetValue(0, 0, 0, FNewSelBmp.get(), 0, 0);
-      break;
-    case 117:
-      make((TZmSelectAdv*)nullptr)->SetValue(0, 0, 0, FNewSelBmp.get(), 0, 0);
-      break;
-    default:
-      break;
-  }
+  const ToolInfo* t = FindTool(N);
+  if (t && t->make) FPaintTool = t->make(*this);
 }
 
-void TfrmMain::btnPencilClick() { SelectTool(100, btnPencil); }
-void TfrmMain::btnBrushClick() { SelectTool(101, btnBrush); }
-void TfrmMain::btnLineClick() { SelectTool(102, btnLine); }
-void TfrmMain::btnCurveClick() { SelectTool(103, btnCurve); }
-void TfrmMain::btnRectFilledClick() { SelectTool(104, btnRectFilled); }
-void TfrmMain::btnRectClick() { SelectTool(105, btnRect); }
-void TfrmMain::btnRndRectFilledClick() { SelectTool(106, btnRndRectFilled); }
-void TfrmMain::btnRndRectClick() { SelectTool(107, btnRndRect); }
-void TfrmMain::btnEllipseFilledClick() { SelectTool(108, btnEllipseFilled); }
-void TfrmMain::btnEllipseClick() { SelectTool(109, btnEllipse); }
-void TfrmMain::btnEraserClick() { SelectTool(110, btnEraser); }
-void TfrmMain::btnFillClick() { SelectTool(111, btnFill); }
-void TfrmMain::btnDropperClick() { SelectTool(112, btnDropper); }
-void TfrmMain::btnSprayClick() { SelectTool(113, btnSpray); }
-void TfrmMain::btnMoveScaleClick() { SelectTool(115, btnMoveScale); }
-void TfrmMain::btnSelectBasClick() { SelectTool(116, btnSelectBas); }
-void TfrmMain::btnSelectAdvClick() { SelectTool(117, btnSelectAdv); }
+void TfrmMain::btnPencilClick() { SelectTool(kToolPencil, btnPencil); }
+void TfrmMain::btnBrushClick() { SelectTool(kToolBrush, btnBrush); }
+void TfrmMain::btnLineClick() { SelectTool(kToolLine, btnLine); }
+void TfrmMain::btnCurveClick() { SelectTool(kToolCurve, btnCurve); }
+void TfrmMain::btnRectFilledClick() { SelectTool(kToolRectFilled, btnRectFilled); }
+void TfrmMain::btnRectClick() { SelectTool(kToolRect, btnRect); }
+void TfrmMain::btnRndRectFilledClick() { SelectTool(kToolRndRectFilled, btnRndRectFilled); }
+void TfrmMain::btnRndRectClick() { SelectTool(kToolRndRect, btnRndRect); }
+void TfrmMain::btnEllipseFilledClick() { SelectTool(kToolEllipseFilled, btnEllipseFilled); }
+void TfrmMain::btnEllipseClick() { SelectTool(kToolEllipse, btnEllipse); }
+void TfrmMain::btnEraserClick() { SelectTool(kToolEraser, btnEraser); }
+void TfrmMain::btnFillClick() { SelectTool(kToolFill, btnFill); }
+void TfrmMain::btnDropperClick() { SelectTool(kToolDropper, btnDropper); }
+void TfrmMain::btnSprayClick() { SelectTool(kToolSpray, btnSpray); }
+void TfrmMain::btnMoveScaleClick() { SelectTool(kToolMoveScale, btnMoveScale); }
+void TfrmMain::btnSelectBasClick() { SelectTool(kToolSelectBas, btnSelectBas); }
+void TfrmMain::btnSelectAdvClick() { SelectTool(kToolSelectAdv, btnSelectAdv); }
 
 void TfrmMain::lbxToolOptionDrawItem(QPainter& Painter, int Index, const QRect& Rect, bool) {
-  const std::vector<QPixmap>* pictures = nullptr;
-  switch (FTool) {
-    case 100:
-    case 102:
-    case 103:
-    case 105:
-    case 107:
-    case 109:
-      pictures = &imgPencil;
-      break;
-    case 101:
-      pictures = &imgBrush;
-      break;
-    case 110:
-      pictures = &imgEraser;
-      break;
-    case 113:
-      pictures = &imgSpray;
-      break;
-    default:
-      return;
-  }
-  if (Index < 0 || Index >= int(pictures->size())) return;
-  Painter.drawPixmap(Rect.left() + 5, Rect.top(), (*pictures)[Index]);
+  const ToolInfo* t = FindTool(FTool);
+  if (!t || !t->pictures) return;
+  const std::vector<QPixmap>& pictures = this->*t->pictures;
+  if (Index < 0 || Index >= int(pictures.size())) return;
+  Painter.drawPixmap(Rect.left() + 5, Rect.top(), pictures[Index]);
 }
 
 void TfrmMain::lbxToolOptionClick() {
   ApplyOptionIndex(std::max(0, lbxToolOption->currentRow()));
-  if (FTool == 100 || FTool == 101 || FTool == 102 || FTool == 103 || FTool == 105 ||
-      FTool == 107 || FTool == 109 || FTool == 110 || FTool == 113)
-    ReapplyCurrentTool();
+  // Only a tool with options takes a new width.
+  const ToolInfo* t = FindTool(FTool);
+  if (t && t->options > 0) ReapplyCurrentTool();
 }
 
 void TfrmMain::updOpacityChange() {
@@ -885,21 +824,10 @@ void TfrmMain::ReapplyCurrentTool() {
 
 void TfrmMain::RestoreLastTool() {
   if (!FIcon || FIcon->ImageCount() < 1) return;
-  static const struct {
-    int tool;
-    QToolButton* TfrmMain::*button;
-  } kLast[] = {{100, &TfrmMain::btnPencil},        {101, &TfrmMain::btnBrush},
-               {102, &TfrmMain::btnLine},          {103, &TfrmMain::btnCurve},
-               {104, &TfrmMain::btnRectFilled},    {105, &TfrmMain::btnRect},
-               {106, &TfrmMain::btnRndRectFilled}, {107, &TfrmMain::btnRndRect},
-               {108, &TfrmMain::btnEllipseFilled}, {109, &TfrmMain::btnEllipse},
-               {110, &TfrmMain::btnEraser},        {111, &TfrmMain::btnFill},
-               {113, &TfrmMain::btnSpray},         {114, &TfrmMain::btnText}};
-  for (const auto& l : kLast)
-    if (l.tool == FLastTool) {
-      ClickButton(this->*l.button);
-      return;
-    }
+  // Only a tool recorded as the last one is chosen again: never the dropper, Move/Scale or a
+  // selection.
+  const ToolInfo* t = FindTool(FLastTool);
+  if (t && t->recordLast) ClickButton(this->*t->button);
 }
 
 void TfrmMain::TestForeColor() {

@@ -53,10 +53,6 @@ class HeldMoveFilter : public QObject {
   }
 };
 
-bool IsTrans(const BYTE* p) {
-  return p[0] == TransRGB.Blue && p[1] == TransRGB.Green && p[2] == TransRGB.Red;
-}
-
 }  // namespace
 
 void TfrmMain::CreateEditControls() {
@@ -112,10 +108,7 @@ void TfrmMain::ClearUnderSelection() {
     for (int x = 0; x < FSelBmp->Width(); ++x) {
       const int ix = FSelLeft + x;
       if (ix < 0 || ix >= w || IsTrans(s + 3 * x)) continue;
-      BYTE* p = d + 3 * ix;
-      p[0] = TransRGB.Blue;
-      p[1] = TransRGB.Green;
-      p[2] = TransRGB.Red;
+      PutTrans(d + 3 * ix);
     }
   }
   StoreWorkImage();

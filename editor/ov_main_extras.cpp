@@ -69,8 +69,8 @@ void TfrmMain::mnuToolHotSpotClick() {
 
 void TfrmMain::btnTextClick() {
   if (ToolBusy()) return RunWhenIdle([this] { btnTextClick(); });
-  FTool = 114;
-  FLastTool = 114;
+  FTool = kToolText;
+  FLastTool = kToolText;
   btnText->setChecked(true);
   {
     const QSignalBlocker block(lbxToolOption);

@@ -312,6 +312,18 @@ bool TfrmMain::ChooseColor(TColor& Color) {
   return true;
 }
 
+void TfrmMain::PickColor(TColor Color, TShiftState Shift) {
+  if (Shift & ssAlt) {
+    FBackColor = Color;
+    panBkgrd->SetColor(Color);
+  } else {
+    FForeColor = Color;
+    panFrgrd->SetColor(Color);
+  }
+  TestForeColor();
+  PaintBox4->Repaint();
+}
+
 void TfrmMain::panFrgrdClick() {
   TColor c;
   if (!ChooseColor(c)) return;
@@ -420,15 +432,7 @@ void TfrmMain::PaintBox2MouseUp(Qt::MouseButton, TShiftState Shift, int X, int Y
   TColor c;
   // A release outside the box (pressed inside it) picks nothing.
   if (!PaletteBoxColor(X, Y, c)) return;
-  if (Shift & ssAlt) {
-    FBackColor = c;
-    panBkgrd->SetColor(c);
-  } else {
-    FForeColor = c;
-    panFrgrd->SetColor(c);
-  }
-  TestForeColor();
-  PaintBox4->Repaint();
+  PickColor(c, Shift);
   ReapplyCurrentTool();
 }
 

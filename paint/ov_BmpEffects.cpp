@@ -163,6 +163,16 @@ void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotte
   GridDotted = gridDotted;
 }
 
+bool IsTrans(const BYTE* bgr) {
+  return bgr[0] == TransRGB.Blue && bgr[1] == TransRGB.Green && bgr[2] == TransRGB.Red;
+}
+
+void PutTrans(BYTE* bgr) {
+  bgr[0] = TransRGB.Blue;
+  bgr[1] = TransRGB.Green;
+  bgr[2] = TransRGB.Red;
+}
+
 void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity) {
   BlendRect(Work, Snap, Rect(0, 0, Width, Height), Opacity);
 }

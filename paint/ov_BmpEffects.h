@@ -19,6 +19,10 @@ extern TColor WhiteColor;
 extern TRGBBytes WhiteRGB;
 extern bool GridDotted;
 void SetReservedColors(TColor trans, TColor invert, TColor white, bool gridDotted);
+// A 24-bit pixel (blue, green, red) against TransColor: all three bytes equal.
+bool IsTrans(const BYTE* bgr);
+// Makes a 24-bit pixel TransColor.
+void PutTrans(BYTE* bgr);
 
 // Mixes Work with Snap in place at opacity percent; white work pixels take the snapshot.
 void Blend(TBitmap& Work, TBitmap& Snap, int Width, int Height, int Opacity);

@@ -7,6 +7,29 @@
 
 #include "platform/gdi/Graphics.h"
 
+// The editor's tool numbers, one for each tool button; the editor's tool table gives the class
+// each one makes. The text tool makes none.
+enum : int {
+  kToolPencil = 100,
+  kToolBrush = 101,
+  kToolLine = 102,
+  kToolCurve = 103,
+  kToolRectFilled = 104,
+  kToolRect = 105,
+  kToolRndRectFilled = 106,
+  kToolRndRect = 107,
+  kToolEllipseFilled = 108,
+  kToolEllipse = 109,
+  kToolEraser = 110,
+  kToolFill = 111,
+  kToolDropper = 112,
+  kToolSpray = 113,
+  kToolText = 114,
+  kToolMoveScale = 115,
+  kToolSelectBas = 116,
+  kToolSelectAdv = 117,
+};
+
 class TZmPaint {
  public:
   TZmPaint(TCanvas* imageCanvas, TCanvas* viewCanvas, int width, int height, int zoom, int opacity);

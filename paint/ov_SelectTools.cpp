@@ -9,16 +9,6 @@ namespace {
 
 bool Is24(const TBitmap& bmp) { return PixelFormatBits(bmp.PixelFormat()) == 24; }
 
-bool IsTrans(const BYTE* p) {
-  return p[0] == TransRGB.Blue && p[1] == TransRGB.Green && p[2] == TransRGB.Red;
-}
-
-void PutTrans(BYTE* p) {
-  p[0] = TransRGB.Blue;
-  p[1] = TransRGB.Green;
-  p[2] = TransRGB.Red;
-}
-
 // Fills Dst with the pixels of Src whose top-left is (left, top); whatever lies outside Src
 // comes out as TransColor, so nothing is read beyond it.
 void CopyArea(TBitmap& dst, const TBitmap& src, int left, int top) {
