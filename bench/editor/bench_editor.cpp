@@ -1,9 +1,7 @@
 // The editor through its real window on the offscreen platform: strokes of 1000 moves on a
 // 256 x 256 image at zoom 8 with the canvas repainted after each move, beside a full repaint
-// of the canvas; and start-up to the first painted window beside a bare Qt program.
+// of the canvas. Start-up is in bench_startup.cpp.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,12 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "editor/ov_main.h"
 #include "platform/ui/PaintBox.h"
@@ -93,61 +86,6 @@ void BM_PencilStroke(benchmark::State& state) { Stroke(state, &TfrmMain::btnPenc
 void BM_BrushStroke(benchmark::State& state) { Stroke(state, &TfrmMain::btnBrush); }
 BENCHMARK(BM_PencilStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BrushStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Start-up as the user feels it: each program is started as a process on the offscreen
-// platform and timed from exec to its exit, which ORV_EXIT_ON_FIRST_PAINT makes right after its
-// main window's first paint (ui::ExitAfterFirstPaintIfAsked). The editor gets no arguments, so
-// its command line keeps its meaning. Both run in turn, on the same warm settings; the load of
-// a shared machine is why medians are compared.
-double RunToFirstPaint(const char* program, const std::vector<std::string>& env) {
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto t1 = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void BM_StartUp(benchmark::State& state) {
-  QTemporaryDir home;
-  std::vector<std::string> env;
-  for (const char* keep : {"PATH", "LANG", "LC_ALL", "FONTCONFIG_PATH"})
-    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-  const std::string h = QFile::encodeName(home.path()).toStdString();
-  env.insert(env.end(), {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config",
-                         "XDG_DATA_HOME=" + h + "/data", "XDG_RUNTIME_DIR=" + h, "TMPDIR=" + h,
-                         "QT_QPA_PLATFORM=offscreen", "ORV_EXIT_ON_FIRST_PAINT=1"});
-  const std::string editorPath = std::string(ORV_PROGRAM_DIR) + "/orvandi";
-  // The first start writes the settings and the desktop entry; later ones find them.
-  RunToFirstPaint(editorPath.c_str(), env);
-  RunToFirstPaint(ORV_BARE_WINDOW, env);
-  std::vector<double> editor, bare;
-  for (auto _ : state) {
-    const double e = RunToFirstPaint(editorPath.c_str(), env);
-    const double b = RunToFirstPaint(ORV_BARE_WINDOW, env);
-    if (e < 0 || b < 0) {
-      state.SkipWithError("a program did not reach its first paint");
-      return;
-    }
-    editor.push_back(e);
-    bare.push_back(b);
-  }
-  state.counters["editor_ms"] = Median(editor);
-  state.counters["bare_ms"] = Median(bare);
-  state.counters["editor_to_bare"] = Median(editor) / Median(bare);
-}
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

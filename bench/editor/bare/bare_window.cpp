@@ -1,4 +1,4 @@
-// The reference for the editor's start-up: a bare main window, started and timed the same way.
+// The reference of the start-up benchmark: a bare main window, started and timed the same way.
 #include <QApplication>
 #include <QMainWindow>
 
