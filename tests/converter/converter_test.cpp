@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "RecordingMessages.h"
+#include "RegionSpins.h"
 #include "converter/ov_PicToIcon.h"
 #include "external_tools.h"
 #include "icon/ov_IcoClass.h"
@@ -25,16 +26,6 @@ const std::string kJpeg =
     std::string(ORV_TESTDATA_DIR) + "/jpeg/image-rs/images_jpg_portrait_2.jpg";
 
 TColor PatternColor(int x, int y) { return RGB(x, y * 2, (x + y) & 0xFF); }
-
-struct Sel {
-  int l, t, w, h;
-  friend bool operator==(const Sel& a, const Sel& b) {
-    return a.l == b.l && a.t == b.t && a.w == b.w && a.h == b.h;
-  }
-};
-std::ostream& operator<<(std::ostream& o, const Sel& s) {
-  return o << "(" << s.l << ", " << s.t << ", " << s.w << ", " << s.h << ")";
-}
 
 class Converter : public testing::Test {
  protected:
@@ -72,16 +63,8 @@ class Converter : public testing::Test {
     };
     form_->mnuFileOpen->trigger();
   }
-  Sel Spins() const {
-    return {form_->updLeft->Value(), form_->updTop->Value(), form_->updWidth->Value(),
-            form_->updHeight->Value()};
-  }
-  void SetSelection(const Sel& s) {
-    form_->updLeft->SetValue(s.l);
-    form_->updTop->SetValue(s.t);
-    form_->updWidth->SetValue(s.w);
-    form_->updHeight->SetValue(s.h);
-  }
+  Sel Spins() const { return SpinsOf(*form_); }
+  void SetSelection(const Sel& s) { SetSpins(*form_, s); }
   void ChooseSize(int index) {
     form_->cmbSize->setCurrentIndex(index);
     form_->cmbSizeClick();

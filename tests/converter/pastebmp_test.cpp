@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "RegionSpins.h"
 #include "editor/ov_PasteBmp.h"
 #include "paint/ov_SelectTools.h"
 #include "platform/sys/Messages.h"
@@ -30,16 +31,6 @@ std::unique_ptr<TBitmap> PatternPicture(int w, int h) {
   return b;
 }
 
-struct Sel {
-  int l, t, w, h;
-  friend bool operator==(const Sel& a, const Sel& b) {
-    return a.l == b.l && a.t == b.t && a.w == b.w && a.h == b.h;
-  }
-};
-std::ostream& operator<<(std::ostream& o, const Sel& s) {
-  return o << "(" << s.l << ", " << s.t << ", " << s.w << ", " << s.h << ")";
-}
-
 class PasteDialog : public testing::Test {
  protected:
   void Open(int pw, int ph, int iw = 32, int ih = 32) {
@@ -56,19 +47,11 @@ class PasteDialog : public testing::Test {
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   }
-  Sel Spins() const {
-    return {dialog_->updLeft->Value(), dialog_->updTop->Value(), dialog_->updWidth->Value(),
-            dialog_->updHeight->Value()};
-  }
+  Sel Spins() const { return SpinsOf(*dialog_); }
   Sel Fields() const {
     return {dialog_->SelLeft, dialog_->SelTop, dialog_->SelWidth, dialog_->SelHeight};
   }
-  void SetSelection(const Sel& s) {
-    dialog_->updLeft->SetValue(s.l);
-    dialog_->updTop->SetValue(s.t);
-    dialog_->updWidth->SetValue(s.w);
-    dialog_->updHeight->SetValue(s.h);
-  }
+  void SetSelection(const Sel& s) { SetSpins(*dialog_, s); }
   void Down(int x, int y) { dialog_->PaintBox1MouseDown(Qt::LeftButton, {}, x, y); }
   void Move(int x, int y) { dialog_->PaintBox1MouseMove({}, x, y); }
   void Up(int x, int y) { dialog_->PaintBox1MouseUp(Qt::LeftButton, {}, x, y); }

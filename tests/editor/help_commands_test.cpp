@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QTextBrowser>
@@ -10,26 +9,11 @@
 #include <QUrl>
 
 #include "RecordingMessages.h"
+#include "UrlRecorder.h"
 #include "extras_window.h"
 #include "platform/ui/HelpViewer.h"
 
 namespace {
-
-// Takes the addresses handed to the desktop for a scheme while it lives.
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  explicit UrlRecorder(const QString& scheme) : scheme_(scheme) {
-    QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(scheme_); }
-  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url.toString()); }
-  std::vector<QString> opened;
-
- private:
-  QString scheme_;
-};
 
 TEST(HelpCommands, MenusAndButtonsInTheirOrderWithTheirTexts) {
   ExtrasWindow e({{32, 32, 4, {}}});
@@ -59,9 +43,9 @@ TEST(HelpCommands, WebAndMailGoToTheDesktop) {
   w.tbtnWebsite->click();
   w.mnuHelpWeb->trigger();
   w.mnuHelpEmail->trigger();
-  EXPECT_EQ(web.opened, (std::vector<QString>{"https://zembra.example/orvandi/",
-                                              "https://zembra.example/orvandi/"}));
-  EXPECT_EQ(mail.opened, std::vector<QString>{"mailto:orvandi@zembra.example"});
+  EXPECT_EQ(web.opened, (std::vector<QUrl>{QUrl("https://zembra.example/orvandi/"),
+                                           QUrl("https://zembra.example/orvandi/")}));
+  EXPECT_EQ(mail.opened, std::vector<QUrl>{QUrl("mailto:orvandi@zembra.example")});
 }
 
 TEST(HelpCommands, F1ShowsTheStartAndReusesTheViewer) {
@@ -120,5 +104,3 @@ TEST(HelpCommands, CompanionsStartWithoutArguments) {
 }
 
 }  // namespace
-
-#include "help_commands_test.moc"

@@ -19,7 +19,6 @@
 namespace {
 
 const std::string kBmpDir = std::string(ORV_TESTDATA_DIR) + "/bmp/image-rs/";
-const char* const kMagick = "/usr/bin/convert-im6.q16";
 
 std::vector<std::string> CollectionFiles() {
   std::vector<std::string> names;
@@ -38,7 +37,7 @@ std::vector<std::string> CollectionFiles() {
 bool MagickDecode(const std::string& file, int w, int h, const TempFolder& dir,
                   pillow::RgbImage& image) {
   const std::string raw = dir.File("magick.rgb");
-  if (!tools::Shell(std::string(kMagick) + " " + tools::Quote(file) +
+  if (!tools::Shell(std::string(tools::kMagick) + " " + tools::Quote(file) +
                     " -alpha off -depth 8 rgb:" + tools::Quote(raw)))
     return false;
   std::ifstream in(raw, std::ios::binary);
@@ -170,8 +169,9 @@ TEST(BmpJudges, CollectionDecodesLikePillowOrImageMagick) {
       theirs = byPillow.at(name);
     } else {
       judge = "ImageMagick";
-      judged = loaded ? MagickDecode(path, ours.Width(), ours.Height(), dir, theirs)
-                      : tools::Shell(std::string(kMagick) + " " + tools::Quote(path) + " info:");
+      judged =
+          loaded ? MagickDecode(path, ours.Width(), ours.Height(), dir, theirs)
+                 : tools::Shell(std::string(tools::kMagick) + " " + tools::Quote(path) + " info:");
     }
     if (!loaded) {
       EXPECT_FALSE(error.empty());

@@ -13,35 +13,11 @@
 #include <vector>
 
 #include "platform/gdi/Graphics.h"
+#include "temp_dir.h"
 
 namespace {
 
 const std::string kBmpDir = std::string(ORV_TESTDATA_DIR) + "/bmp/image-rs/";
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/bmpfile_test.XXXXXX";
-    path_ = ::mkdtemp(name) ? name : "";
-  }
-  ~TempDir() {
-    for (const std::string& f : Files()) std::remove((path_ + "/" + f).c_str());
-    ::rmdir(path_.c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(path_.c_str())) {
-      while (dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') names.push_back(e->d_name);
-      ::closedir(d);
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
 
 std::vector<BYTE> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,7 +40,7 @@ std::unique_ptr<TBitmap> Pattern(int w, int h, TPixelFormat pf) {
 
 // Widths 1 to 5 give every amount of row padding of a 24-bit row.
 TEST(BmpFileSave, RoundTripAtEveryRowPadding) {
-  TempDir dir;
+  TempFolder dir;
   for (int w = 1; w <= 5; ++w) {
     SCOPED_TRACE(w);
     auto b = Pattern(w, 3, pf24bit);
@@ -97,7 +73,7 @@ TEST(BmpFileSave, RoundTripAtEveryRowPadding) {
 }
 
 TEST(BmpFileSave, AnyDepthIsWrittenAsTwentyFourBits) {
-  TempDir dir;
+  TempFolder dir;
   for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit, pf16bit, pf32bit}) {
     SCOPED_TRACE(PixelFormatBits(pf));
     auto b = Pattern(6, 2, pf);
@@ -111,7 +87,7 @@ TEST(BmpFileSave, AnyDepthIsWrittenAsTwentyFourBits) {
 }
 
 TEST(BmpFileSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("step.rgb");
   ASSERT_TRUE(Pattern(2, 2, pf24bit)->SaveToFile(path));
   ::chmod(path.c_str(), 0640);
@@ -126,7 +102,7 @@ TEST(BmpFileSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
 }
 
 TEST(BmpFileSave, FailuresReportFalseAndLeaveTheOldFile) {
-  TempDir dir;
+  TempFolder dir;
   TBitmap empty;
   EXPECT_FALSE(empty.SaveToFile(dir.File("e.bmp")));
   EXPECT_TRUE(dir.Files().empty());
@@ -227,16 +203,13 @@ TEST(BmpFileLoad, RefusedFilesSayWhy) {
   EXPECT_FALSE(b.LoadFromFile(kBmpDir + "no such file.bmp", &error));
   EXPECT_NE(error.find("no such file.bmp"), std::string::npos);
   // A pipe or a folder is refused at once, not read or waited on.
-  char dir[] = "/tmp/bmp-pipe-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string pipe = std::string(dir) + "/pipe.bmp";
+  TempFolder dir;
+  const std::string pipe = dir.File("pipe.bmp");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {pipe, std::string(dir)}) {
+  for (const std::string& path : {pipe, dir.path()}) {
     EXPECT_FALSE(b.LoadFromFile(path, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   }
-  ::unlink(pipe.c_str());
-  ::rmdir(dir);
 }
 
 // Every file of the collection loads or is refused with a message.

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pillow.h"
 #include "platform/gdi/Graphics.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -54,14 +56,13 @@ void ExpectLikePillow(const std::string& path) {
 class JpegFixtures : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char name[] = "/tmp/jpegread_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = std::make_unique<TempFolder>();
+    ASSERT_FALSE(dir_->path().empty());
     // Odd sizes, so that the last block row and column and chroma subsampling are partial.
     const std::string script =
         "from PIL import Image\n"
         "d = " +
-        pillow::Quote(dir_) +
+        pillow::Quote(dir_->path()) +
         "\n"
         "rgb = Image.new('RGB', (37, 21))\n"
         "rgb.putdata([(x * 7 % 256, y * 12 % 256, (x * y) % 256) for y in range(21) for x in "
@@ -76,11 +77,11 @@ class JpegFixtures : public testing::Test {
         "cmyk.save(d + '/cmyk.jpg', quality=95)\n";
     ASSERT_TRUE(pillow::Run(script));
   }
-  static void TearDownTestSuite() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  static std::string File(const std::string& name) { return dir_ + "/" + name; }
-  static std::string dir_;
+  static void TearDownTestSuite() { dir_.reset(); }
+  static std::string File(const std::string& name) { return dir_->File(name); }
+  static std::unique_ptr<TempFolder> dir_;
 };
-std::string JpegFixtures::dir_;
+std::unique_ptr<TempFolder> JpegFixtures::dir_;
 
 TEST_F(JpegFixtures, EveryKindDecodesLikePillow) {
   for (const char* name :
@@ -183,16 +184,13 @@ TEST(JpegRead, FilesThatCannotBeOpenedSayWhy) {
   std::string error;
   EXPECT_FALSE(LoadJpegFromFile(kJpegDir + "missing.jpg", b, &error));
   EXPECT_NE(error.find("missing.jpg"), std::string::npos) << error;
-  char dir[] = "/tmp/jpeg-pipe-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string pipe = std::string(dir) + "/pipe.jpg";
+  TempFolder dir;
+  const std::string pipe = dir.File("pipe.jpg");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {pipe, std::string(dir)}) {
+  for (const std::string& path : {pipe, dir.path()}) {
     EXPECT_FALSE(LoadJpegFromFile(path, b, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   }
-  ::unlink(pipe.c_str());
-  ::rmdir(dir);
 }
 
 }  // namespace

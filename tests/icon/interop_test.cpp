@@ -10,17 +10,19 @@
 #include <sstream>
 
 #include "RecordingMessages.h"
+#include "external_tools.h"
 #include "ico_fixture.h"
 #include "icon/ov_IcoClass.h"
 #include "icon/ov_IcoPng.h"
 
 using namespace icofix;
+using tools::kIcotool;
+using tools::kMagick;
+using tools::kPython;
+using tools::Quote;
+using tools::Shell;
 
 namespace {
-
-const char* const kPython = "/usr/bin/python3";
-const char* const kIcotool = "/usr/bin/icotool";
-const char* const kMagick = "/usr/bin/convert-im6.q16";
 
 // Pillow's view of a file: every frame as RGBA, listed by the offset of its block; or PNG files.
 const char* const kHelper = R"PY(
@@ -74,25 +76,6 @@ struct Frame {
   int w = 0, h = 0;
   Bytes rgba;
 };
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; its standard output, or false when it fails.
-bool Shell(const std::string& cmd, std::string* out = nullptr) {
-  std::FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return false;
-  std::string text;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = ::pclose(p);
-  if (out) *out = std::move(text);
-  return status == 0;
-}
 
 Bytes Unhex(const std::string& hex) {
   Bytes b(hex.size() / 2);
@@ -200,9 +183,9 @@ class Interop : public ::testing::Test {
   void SetUp() override {
     const bool ci = std::getenv("CI") != nullptr;
     std::string missing;
-    if (::access(kIcotool, X_OK) != 0) missing += " icotool";
+    if (!tools::HaveIcotool()) missing += " icotool";
     if (::access(kMagick, X_OK) != 0) missing += " convert-im6.q16";
-    if (!Shell(std::string(kPython) + " -c 'import PIL'")) missing += " python3-pil";
+    if (!tools::HavePillow()) missing += " python3-pil";
     if (!missing.empty()) {
       if (ci) FAIL() << "missing:" << missing;
       GTEST_SKIP() << "missing:" << missing;

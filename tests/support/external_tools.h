@@ -11,6 +11,7 @@ namespace tools {
 
 inline const char* const kPython = "/usr/bin/python3";
 inline const char* const kIcotool = "/usr/bin/icotool";
+inline const char* const kMagick = "/usr/bin/convert-im6.q16";
 
 // One shell word, whatever the text holds.
 inline std::string Quote(const std::string& s) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace pillow {
+#include "external_tools.h"
 
-inline const char* Python() { return "/usr/bin/python3"; }
+namespace pillow {
 
 // Runs a Python script; its standard output goes to *out. False when it fails.
 inline bool Run(const std::string& script, std::string* out = nullptr) {
@@ -25,7 +25,7 @@ inline bool Run(const std::string& script, std::string* out = nullptr) {
   ::close(fd);
   bool ok = false;
   if (written) {
-    const std::string command = std::string(Python()) + " " + path + " 2>/dev/null";
+    const std::string command = std::string(tools::kPython) + " " + path + " 2>/dev/null";
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)

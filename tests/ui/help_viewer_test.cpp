@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,25 +11,10 @@
 
 #include "RecordingMessages.h"
 #include "Screenshots.h"
+#include "UrlRecorder.h"
 #include "platform/ui/HelpViewer.h"
 
 namespace {
-
-// Takes the addresses handed to the desktop for a scheme while it lives.
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  explicit UrlRecorder(const QString& scheme) : scheme_(scheme) {
-    QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(scheme_); }
-  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
-  std::vector<QUrl> opened;
-
- private:
-  QString scheme_;
-};
 
 QString WriteFixture(const QTemporaryDir& dir) {
   QString html = QStringLiteral(
@@ -106,9 +90,7 @@ TEST(HelpViewer, LinksInsideTheFileStayOthersGoToTheDesktop) {
 
 // The shipped help file: its start is context 1 and every link inside it finds its anchor.
 TEST(HelpFile, StartsAtContextOneAndEveryInnerLinkHasItsAnchor) {
-  const QString file = QFileInfo(QStringLiteral(__FILE__))
-                           .dir()
-                           .filePath(QStringLiteral("../../resources/orvandi.html"));
+  const QString file = QStringLiteral(ORV_SOURCE_DIR "/resources/orvandi.html");
   ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
   QTextBrowser browser;
   browser.setSource(QUrl::fromLocalFile(file));
@@ -143,5 +125,3 @@ TEST(HelpFile, StartsAtContextOneAndEveryInnerLinkHasItsAnchor) {
 }
 
 }  // namespace
-
-#include "help_viewer_test.moc"
