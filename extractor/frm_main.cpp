@@ -70,16 +70,12 @@ bool SameFile(const QString& a, const QString& b) {
 bool CopyFile(const QString& from, const QString& to) {
   const int fd = ::open(Local(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
   TSafeFile out;
-  bool ok = out.Open(Local(to));
-  std::vector<char> buf(1 << 16);
-  while (ok) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n == 0) break;
-    ok = n > 0 && out.Write(buf.data(), std::size_t(n));
-  }
+  const bool ok = ::fstat(fd, &st) == 0 && out.Open(Local(to)) &&
+                  out.WriteFrom(fd, 0, std::uint64_t(st.st_size)) && out.Commit();
   ::close(fd);
-  return ok && out.Commit();
+  return ok;
 }
 
 class IconDelegate : public QStyledItemDelegate {
@@ -381,15 +377,18 @@ void TfrmMain::btnExtAllClick() {
   QString folder = ui::SelectDirectory(this, QStringLiteral("导出图标到哪?"));
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
-  // Every group comes from the same module: it is read once for the whole command.
-  const pe::TKeepLoaded keep(Local(FileName));
+  // Every group comes from the same module, loaded once for the whole command (a module
+  // that no longer loads gives each group the reader's own message).
+  const pe::HMODULE module = pe::LoadLibraryEx(Local(FileName));
   QStringList failed;
   int written = 0, cut = 0;
   for (int i = 0; i < ListBox1->count(); ++i) {
     ListBox1->setCurrentRow(i);
     StatusPanel1->clear();
     TZmIcon doc;
-    if (!doc.LoadFromModule(Local(FileName), Info(i)->ResName)) {
+    const bool loaded = module ? doc.LoadFromModule(module.get(), Local(FileName), Info(i)->ResName)
+                               : doc.LoadFromModule(Local(FileName), Info(i)->ResName);
+    if (!loaded) {
       Message(this, "导出图标失败. 错误代码:005");
       continue;
     }

@@ -54,16 +54,14 @@ bool RawBlocks(const std::string& file, DWORD count, std::vector<std::vector<BYT
 }
 
 // Identifiers named by every group of the module but the one being replaced.
-std::set<WORD> IdsOfOtherGroups(const std::string& module, const pe::TResName& group, WORD lang) {
+std::set<WORD> IdsOfOtherGroups(const pe::TPeModule* m, const pe::TResName& group, WORD lang) {
   std::set<WORD> ids;
-  const pe::HMODULE m = pe::LoadLibraryEx(module);
-  if (!m) return ids;
   for (const pe::TResTypeNode& t : m->Resources()) {
     if (!t.Type.IsInt || t.Type.Id != pe::RT_GROUP_ICON) continue;
     for (const pe::TResNameNode& n : t.Names)
       for (const pe::TResLang& l : n.Langs) {
         if (n.Name.Matches(group) && l.Lang == lang) continue;
-        const BYTE* data = pe::LoadResource(m.get(), &l);
+        const BYTE* data = pe::LoadResource(m, &l);
         if (!data || l.Size < 6) continue;
         const DWORD count = pe::ReadU16(data + 4);
         for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= l.Size; ++i)
@@ -166,12 +164,13 @@ bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& T
   if (!RawBlocks(IcoFile, rec->NumImages, blocks)) return false;
   for (DWORD i = 0; i < rec->NumImages; ++i) rec->Images[i].DataSize = DWORD(blocks[i].size());
 
-  // One reading of the target serves both the identifier search and the update.
-  const pe::TKeepLoaded keep(Target);
-  const std::vector<WORD> ids = NewImageIds(rec->NumImages, IdsOfOtherGroups(Target, Group, Lang));
+  // One loading of the target serves both the identifier search and the update.
+  pe::HMODULE m = pe::LoadLibraryEx(Target);
+  if (!m) return false;
+  const std::vector<WORD> ids = NewImageIds(rec->NumImages, IdsOfOtherGroups(m.get(), Group, Lang));
   const std::vector<BYTE> group = GroupResource(*rec, ids);
 
-  pe::HUPDATE update = pe::BeginUpdateResource(Target, false);
+  pe::HUPDATE update = pe::BeginUpdateResource(Target, std::move(m), false);
   if (!update) return false;
   bool ok = pe::UpdateResource(update.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Group, Lang,
                                group.data(), DWORD(group.size()));

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pe::HRSRC r = pe::FindResourceEx(back.get(), want.Type, want.Name, want.Lang);
     const std::uint8_t* got = pe::LoadResource(back.get(), r);
     if (!r || r->Size != want.Data.size() ||
-        (r->Size && std::vector<std::uint8_t>(got, got + r->Size) != want.Data))
+        (r->Size && pe::TResData(std::vector<std::uint8_t>(got, got + r->Size)) != want.Data))
       std::abort();
   }
   return 0;

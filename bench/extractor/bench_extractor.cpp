@@ -1,57 +1,29 @@
-// The extractor's work on large modules: listing and saving 300 icon groups beside wrestool
-// doing the same, and replacing a group in a 20 MB module beside copying that module.
+// The extractor's work on large modules, each beside its reference timed in the same loop:
+// listing and saving every group beside `wrestool -x -t 14` on the same module, replacing a
+// group beside a plain copy of the module. The counter `ratio` is ours over the reference
+// (smaller is better).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "extractor/ov_BmpModule.h"
 #include "icon/ov_IcoClass.h"
 #include "platform/sys/Messages.h"
+#include "tests/support/pe_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<BYTE> Block(int side, int bits, int seed) {
-  const int row = ((side * bits + 31) / 32) * 4, mrow = ((side + 31) / 32) * 4;
-  const int colors = bits <= 8 ? 1 << bits : 0;
-  std::vector<BYTE> b(40 + 4 * colors + row * side + mrow * side, 0);
-  const auto put = [&](int at, std::uint32_t v, int n) {
-    for (int k = 0; k < n; ++k) b[std::size_t(at + k)] = BYTE(v >> (8 * k));
-  };
-  put(0, 40, 4);
-  put(4, std::uint32_t(side), 4);
-  put(8, std::uint32_t(2 * side), 4);
-  put(12, 1, 2);
-  put(14, std::uint32_t(bits), 2);
-  for (std::size_t k = 40; k < b.size(); ++k) b[k] = BYTE(k * 31 + std::size_t(seed));
-  return b;
-}
-
-void WriteIco(const std::string& path, const std::vector<std::pair<int, int>>& images, int seed) {
-  std::vector<std::vector<BYTE>> blocks;
-  for (const auto& [side, bits] : images) blocks.push_back(Block(side, bits, seed));
-  std::vector<BYTE> f(6 + 16 * blocks.size(), 0);
-  f[2] = 1;
-  f[4] = BYTE(blocks.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    BYTE* e = &f[6 + 16 * i];
-    e[0] = e[1] = BYTE(images[i].first);
-    e[4] = 1;
-    e[6] = BYTE(images[i].second);
-    const std::uint32_t size = std::uint32_t(blocks[i].size()), at = std::uint32_t(f.size());
-    for (int k = 0; k < 4; ++k) e[8 + k] = BYTE(size >> (8 * k)), e[12 + k] = BYTE(at >> (8 * k));
-    f.insert(f.end(), blocks[i].begin(), blocks[i].end());
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
-}
+using icofix::Bytes;
 
 // A folder in memory where there is one, so that the figures measure work, not the disk.
 char gWork[64];
@@ -69,31 +41,108 @@ std::string Work() {
   return gWork;
 }
 
-std::string BuildModule(const std::string& name, int groups, std::size_t padding) {
-  const std::string dir = Work() + "/" + name;
+void Must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench_extractor: %s\n", what);
+    std::abort();
+  }
+}
+
+// A 256 x 256 picture that does not compress to nothing.
+icofix::Image Png256(int seed) {
+  std::vector<std::uint32_t> rgba(256 * 256);
+  std::uint32_t x = 2463534242u + std::uint32_t(seed);
+  for (std::uint32_t& p : rgba) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    p = (x & 0xFFFFFF00u) | 0xFF;
+  }
+  return {icofix::Png(256, 256, rgba)};
+}
+
+std::vector<icofix::Image> IconImages(int seed) {
+  return {Png256(seed), pefix::Img(48, 48, 32, BYTE(seed)), pefix::Img(32, 32, 32, BYTE(seed)),
+          pefix::Img(16, 16, 32, BYTE(seed))};
+}
+
+// An EXE of the tests' toolchain: eight groups with 256 x 256 PNG images, and a data section
+// of the given size between the code and the resources.
+std::string PngModule(int megabytes) {
+  static std::map<int, std::string> built;
+  std::string& module = built[megabytes];
+  if (!module.empty()) return module;
+  const std::string dir = Work() + "/png" + std::to_string(megabytes);
   fs::create_directories(dir);
-  std::ofstream rc(dir + "/m.rc");
-  for (int g = 0; g < groups; ++g) {
-    const std::string ico = dir + "/g" + std::to_string(g) + ".ico";
-    WriteIco(ico, {{16, 4}, {32, 8}, {32, 32}}, g);
-    rc << (g == 0 ? std::string("MAINICON") : std::to_string(g + 1)) << " ICON \"" << ico << "\"\n";
-  }
-  if (padding) {
-    std::ofstream(dir + "/pad.bin", std::ios::binary) << std::string(padding, 'p');
-    rc << "1 RCDATA \"" << dir << "/pad.bin\"\n";
-  }
-  rc.close();
-  const std::string module = dir + "/m.dll";
-  const std::string cmd = "x86_64-w64-mingw32-windres -i " + dir + "/m.rc -o " + dir +
-                          "/m.o && x86_64-w64-mingw32-ld --dll -e 0 -o " + module + " " + dir +
-                          "/m.o";
-  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::vector<pefix::Group> groups;
+  for (int g = 0; g < 8; ++g)
+    groups.push_back({g == 0 ? "MAINICON" : std::to_string(g + 1), IconImages(g)});
+  std::ofstream(dir + "/m.rc") << pefix::Script(dir, groups);
+  std::ofstream(dir + "/m.c") << "const unsigned char data[" << (megabytes << 20) + 1
+                              << "] = {1};\nint main(void) { return data[0] - 1; }\n";
+  module = dir + "/m.exe";
+  Must(pefix::Run("x86_64-w64-mingw32-windres -i " + dir + "/m.rc -o " + dir + "/m.o && " +
+                  "x86_64-w64-mingw32-gcc -o " + module + " " + dir + "/m.c " + dir + "/m.o")
+               .status == 0,
+       "cannot build the module");
   return module;
 }
 
+// A resource-only DLL of 300 small groups.
 const std::string& Module300() {
-  static const std::string m = BuildModule("g300", 300, 0);
+  static const std::string m = [] {
+    const std::string dir = Work() + "/g300";
+    fs::create_directories(dir);
+    std::vector<pefix::Group> groups;
+    for (int g = 0; g < 300; ++g)
+      groups.push_back({g == 0 ? "MAINICON" : std::to_string(g + 1),
+                        {pefix::Img(16, 16, 4, BYTE(g)), pefix::Img(32, 32, 8, BYTE(g)),
+                         pefix::Img(32, 32, 32, BYTE(g))}});
+    const std::string mod = pefix::Build(dir, groups, pefix::Kind::Dll64, "m.dll");
+    Must(!mod.empty(), "cannot build the module");
+    return mod;
+  }();
   return m;
+}
+
+// Eight groups beside a 20 MB resource of other data.
+const std::string& Module20MBResource() {
+  static const std::string m = [] {
+    const std::string dir = Work() + "/rc20";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/pad.bin", std::ios::binary) << std::string(20u << 20, 'p');
+    std::vector<pefix::Group> groups;
+    for (int g = 0; g < 8; ++g)
+      groups.push_back({g == 0 ? "MAINICON" : std::to_string(g + 1),
+                        {pefix::Img(16, 16, 4, BYTE(g)), pefix::Img(32, 32, 32, BYTE(g))}});
+    const std::string mod = pefix::Build(dir, groups, pefix::Kind::Dll64, "m.dll",
+                                         "1 RCDATA \"" + dir + "/pad.bin\"\n");
+    Must(!mod.empty(), "cannot build the module");
+    return mod;
+  }();
+  return m;
+}
+
+double Millis(const std::function<void()>& f) {
+  const auto t = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Times ours and the reference in turn, each iteration; the iteration time is ours.
+void Compare(benchmark::State& state, const std::function<void()>& ours,
+             const std::function<void()>& reference, const std::function<void()>& before = {}) {
+  double oursTotal = 0, referenceTotal = 0;
+  for (auto _ : state) {
+    if (before) before();
+    const double a = Millis(ours);
+    const double b = Millis(reference);
+    oursTotal += a;
+    referenceTotal += b;
+    state.SetIterationTime(a / 1000);
+  }
+  state.counters["ratio"] = oursTotal / referenceTotal;
+  state.counters["reference_ms"] = referenceTotal / double(state.iterations());
 }
 
 bool Name(const pe::TPeModule*, const pe::TResName&, const pe::TResName& n, void* p) {
@@ -102,70 +151,95 @@ bool Name(const pe::TPeModule*, const pe::TResName&, const pe::TResName& n, void
 }
 
 // What the window does: list the groups with their icons, then save every group to a file.
-void BM_ListAndSaveAllGroups(benchmark::State& state) {
-  const std::string module = Module300();
-  const std::string out = Work() + "/ours";
-  fs::create_directories(out);
-  for (auto _ : state) {
-    std::vector<pe::TResName> names;
-    {
-      const pe::HMODULE m = pe::LoadLibraryEx(module);
-      pe::EnumResourceNames(m.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Name, &names);
-      for (std::size_t i = 0; i < names.size(); ++i)
-        benchmark::DoNotOptimize(ExtractIcon(m.get(), unsigned(i)));
-    }
-    const pe::TKeepLoaded keep(module);  // as the window's extract-all does
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      TZmIcon doc;
-      if (!doc.LoadFromModule(module, names[i]) ||
-          !doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"))
-        state.SkipWithError("extraction failed");
-    }
-    if (names.size() != 300) state.SkipWithError("not 300 groups");
+void ListAndSaveAll(const std::string& module, const std::string& out, std::size_t groups) {
+  std::vector<pe::TResName> names;
+  {
+    const pe::HMODULE m = pe::LoadLibraryEx(module);
+    pe::EnumResourceNames(m.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Name, &names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      benchmark::DoNotOptimize(ExtractIcon(m.get(), unsigned(i)));
   }
-}
-BENCHMARK(BM_ListAndSaveAllGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The reference: wrestool extracting every group icon of the same module into a folder.
-void BM_WrestoolExtractAllGroups(benchmark::State& state) {
-  const std::string module = Module300();
-  const std::string out = Work() + "/wrestool";
-  fs::create_directories(out);
-  const std::string cmd = "wrestool -x -t 14 -o " + out + " " + module + " >/dev/null 2>&1";
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("wrestool failed");
-}
-BENCHMARK(BM_WrestoolExtractAllGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-const std::string& Module20MB() {
-  static const std::string m = BuildModule("big", 8, 20u << 20);
-  return m;
-}
-
-// Replacing a group in a copy of a 20 MB module (the copy made beforehand, as the window does).
-void BM_ReplaceGroupIn20MBModule(benchmark::State& state) {
-  const std::string module = Module20MB();
-  const std::string copy = Work() + "/big-copy.dll", ico = Work() + "/new.ico";
-  WriteIco(ico, {{16, 4}, {32, 8}, {48, 32}}, 99);
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(module, copy, fs::copy_options::overwrite_existing);
-    state.ResumeTiming();
-    if (!ReplaceIconGroup(0x409, pe::TResName::Str(u"MAINICON"), copy, ico))
-      state.SkipWithError("replace failed");
+  const pe::HMODULE m = pe::LoadLibraryEx(module);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TZmIcon doc;
+    Must(doc.LoadFromModule(m.get(), module, names[i]) &&
+             doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"),
+         "extraction failed");
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(module)));
+  Must(names.size() == groups, "wrong number of groups");
 }
-BENCHMARK(BM_ReplaceGroupIn20MBModule)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reference: copying the same module once.
-void BM_Copy20MBModule(benchmark::State& state) {
-  const std::string module = Module20MB();
-  const std::string copy = Work() + "/big-plain-copy.dll";
-  for (auto _ : state) fs::copy_file(module, copy, fs::copy_options::overwrite_existing);
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(module)));
+void CompareWithWrestool(benchmark::State& state, const std::string& module, std::size_t groups) {
+  const std::string ours = Work() + "/ours", theirs = Work() + "/wrestool";
+  fs::create_directories(ours);
+  fs::create_directories(theirs);
+  const std::string cmd = "wrestool -x -t 14 -o " + theirs + " " + module + " >/dev/null 2>&1";
+  Compare(
+      state, [&] { ListAndSaveAll(module, ours, groups); },
+      [&] { Must(std::system(cmd.c_str()) == 0, "wrestool failed"); });
 }
-BENCHMARK(BM_Copy20MBModule)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Listing and saving the eight groups of a module with a data section of state.range(0) MB.
+void BM_ListAndSaveAllPngGroups(benchmark::State& state) {
+  CompareWithWrestool(state, PngModule(int(state.range(0))), 8);
+}
+BENCHMARK(BM_ListAndSaveAllPngGroups)
+    ->ArgName("data_MB")
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_ListAndSave300Groups(benchmark::State& state) {
+  CompareWithWrestool(state, Module300(), 300);
+}
+BENCHMARK(BM_ListAndSave300Groups)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Replacing MAINICON in a copy of the module (the copy made beforehand, as the window does)
+// beside copying the module once.
+void CompareWithCopy(benchmark::State& state, const std::string& module, bool withCopy) {
+  const std::string copy = Work() + "/copy.bin", plain = Work() + "/plain.bin",
+                    ico = Work() + "/new.ico";
+  icofix::WriteAll(ico, icofix::IcoFile(IconImages(99)));
+  const auto makeCopy = [&] { fs::copy_file(module, copy, fs::copy_options::overwrite_existing); };
+  Compare(
+      state,
+      [&] {
+        if (withCopy) makeCopy();
+        Must(ReplaceIconGroup(0x409, pe::TResName::Str(u"MAINICON"), copy, ico),
+             "replacement failed");
+      },
+      [&] { fs::copy_file(module, plain, fs::copy_options::overwrite_existing); },
+      withCopy ? std::function<void()>() : makeCopy);
+}
+
+void BM_ReplaceGroupInPngModule(benchmark::State& state) {
+  CompareWithCopy(state, PngModule(int(state.range(0))), false);
+}
+BENCHMARK(BM_ReplaceGroupInPngModule)
+    ->ArgName("data_MB")
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The window's whole command: the copy, then the replacement in it.
+void BM_CopyAndReplaceGroupInPngModule(benchmark::State& state) {
+  CompareWithCopy(state, PngModule(int(state.range(0))), true);
+}
+BENCHMARK(BM_CopyAndReplaceGroupInPngModule)
+    ->ArgName("data_MB")
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A module whose other data is one 20 MB resource, which the new section must carry.
+void BM_ReplaceGroupBeside20MBResource(benchmark::State& state) {
+  CompareWithCopy(state, Module20MBResource(), false);
+}
+BENCHMARK(BM_ReplaceGroupBeside20MBResource)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 class Silent : public MessageService {
  public:

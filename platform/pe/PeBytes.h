@@ -24,16 +24,17 @@ inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
 // the value matters.
 class TBytes {
  public:
-  explicit TBytes(const std::vector<std::uint8_t>& bytes) : b_(bytes) {}
-  std::size_t size() const { return b_.size(); }
+  TBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t size() const { return size_; }
   bool has(std::uint64_t offset, std::uint64_t count) const {
-    return offset <= b_.size() && count <= b_.size() - offset;
+    return offset <= size_ && count <= size_ - offset;
   }
-  std::uint16_t u16(std::size_t at) const { return has(at, 2) ? ReadU16(b_.data() + at) : 0; }
-  std::uint32_t u32(std::size_t at) const { return has(at, 4) ? ReadU32(b_.data() + at) : 0; }
+  std::uint16_t u16(std::size_t at) const { return has(at, 2) ? ReadU16(data_ + at) : 0; }
+  std::uint32_t u32(std::size_t at) const { return has(at, 4) ? ReadU32(data_ + at) : 0; }
 
  private:
-  const std::vector<std::uint8_t>& b_;
+  const std::uint8_t* data_;
+  std::size_t size_;
 };
 
 }  // namespace pe

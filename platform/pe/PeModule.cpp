@@ -1,6 +1,7 @@
 #include "platform/pe/PeModule.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,15 +82,26 @@ std::unique_ptr<TPeModule> TPeModule::Parse(std::vector<std::uint8_t> bytes) {
 std::unique_ptr<TPeModule> TPeModule::Parse(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
   if (!bytes) return nullptr;
+  const std::uint8_t* data = bytes->data();
+  const std::size_t size = bytes->size();
+  return Parse(std::move(bytes), data, size);
+}
+
+std::unique_ptr<TPeModule> TPeModule::Parse(std::shared_ptr<const void> Owner,
+                                            const std::uint8_t* Data, std::size_t Size, int Fd) {
+  if (!Data && Size) return nullptr;
   std::unique_ptr<TPeModule> m(new TPeModule);
-  m->bytes_ = std::move(bytes);
+  m->owner_ = std::move(Owner);
+  m->data_ = Data;
+  m->size_ = Size;
+  m->fd_ = Fd;
   if (!m->ParseHeaders()) return nullptr;
   m->ParseResources();
   return m;
 }
 
 bool TPeModule::ParseHeaders() {
-  const TBytes b(*bytes_);
+  const TBytes b(data_, size_);
   if (b.size() < 64 || b.u16(0) != 0x5A4D) return false;  // "MZ"
   peOffset_ = b.u32(0x3C);
   if (!b.has(peOffset_, 24) || b.u32(peOffset_) != 0x00004550) return false;  // "PE\0\0"
@@ -116,7 +128,7 @@ bool TPeModule::ParseHeaders() {
   for (std::uint16_t i = 0; i < numSections; ++i) {
     const std::size_t at = sectionTable_ + 40 * std::size_t(i);
     TSection s;
-    std::memcpy(s.Name, bytes_->data() + at, 8);
+    std::memcpy(s.Name, data_ + at, 8);
     s.VirtualSize = b.u32(at + 8);
     s.VirtualAddress = b.u32(at + 12);
     s.SizeOfRawData = b.u32(at + 16);
@@ -130,7 +142,7 @@ bool TPeModule::ParseHeaders() {
 }
 
 bool TPeModule::RvaToOffset(std::uint32_t rva, std::uint32_t count, std::size_t& offset) const {
-  const TBytes b(*bytes_);
+  const TBytes b(data_, size_);
   for (const TSection& s : sections_) {
     const std::uint32_t span = std::max(s.VirtualSize, s.SizeOfRawData);
     if (rva < s.VirtualAddress || rva - s.VirtualAddress >= span) continue;
@@ -153,7 +165,7 @@ namespace {
 // directory seen twice, so that a directory pointing back at itself ends the walk.
 class TResourceWalker {
  public:
-  TResourceWalker(const std::vector<std::uint8_t>& bytes, std::size_t base, std::size_t limit)
+  TResourceWalker(const TBytes& bytes, std::size_t base, std::size_t limit)
       : b_(bytes), base_(base), limit_(limit) {}
 
   bool Walk(std::vector<TResTypeNode>& types) {
@@ -233,8 +245,6 @@ class TResourceWalker {
 }  // namespace
 
 void TPeModule::ParseResources() {
-  auto tree = std::make_shared<std::vector<TResTypeNode>>();
-  resources_ = tree;
   const TDataDirectory dir = Directory(kDirResource);
   if (dir.VirtualAddress == 0) return;
   // The directory's offsets are relative to its start and stay inside its section's raw data.
@@ -244,9 +254,10 @@ void TPeModule::ParseResources() {
       continue;
     const std::uint32_t within = dir.VirtualAddress - s.VirtualAddress;
     if (within >= s.SizeOfRawData) break;
-    TResourceWalker walker(*bytes_, s.PointerToRawData + within, s.SizeOfRawData - within);
-    resourcesValid_ = walker.Walk(*tree);
-    if (!resourcesValid_) tree->clear();
+    TResourceWalker walker(TBytes(data_, size_), s.PointerToRawData + within,
+                           s.SizeOfRawData - within);
+    resourcesValid_ = walker.Walk(resources_);
+    if (!resourcesValid_) resources_.clear();
     return;
   }
   resourcesValid_ = false;
@@ -254,72 +265,43 @@ void TPeModule::ParseResources() {
 
 namespace {
 
-TKeepLoaded* gKept = nullptr;
-
-bool Identity(int fd, std::uint64_t (&id)[6]) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  const std::uint64_t now[6] = {
-      std::uint64_t(st.st_dev),          std::uint64_t(st.st_ino),
-      std::uint64_t(st.st_size),         std::uint64_t(st.st_mtim.tv_sec),
-      std::uint64_t(st.st_mtim.tv_nsec), std::uint64_t(st.st_ctim.tv_nsec)};
-  std::memcpy(id, now, sizeof now);
-  return true;
-}
+// A file mapped read-only, with the descriptor it was mapped from.
+struct TMapping {
+  void* addr = MAP_FAILED;
+  std::size_t size = 0;
+  int fd = -1;
+  ~TMapping() {
+    if (addr != MAP_FAILED) ::munmap(addr, size);
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
-TKeepLoaded::TKeepLoaded(const std::string& FileName) : file_(FileName), previous_(gKept) {
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    const bool known = Identity(fd, identity_);
-    ::close(fd);
-    module_ = LoadLibraryEx(FileName);
-    // A file that changed while it was read is not kept.
-    const int again = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    std::uint64_t after[6] = {};
-    const bool same = again >= 0 && known && Identity(again, after) &&
-                      std::memcmp(after, identity_, sizeof after) == 0;
-    if (again >= 0) ::close(again);
-    if (!same) module_.reset();
-  }
-  gKept = this;
-}
-
-TKeepLoaded::~TKeepLoaded() { gKept = previous_; }
-
-HMODULE TKeepLoaded::Lookup(const std::string& FileName, int fd) {
-  for (const TKeepLoaded* k = gKept; k; k = k->previous_) {
-    std::uint64_t id[6];
-    if (k->module_ && k->file_ == FileName && Identity(fd, id) &&
-        std::memcmp(id, k->identity_, sizeof id) == 0)
-      return HMODULE(new TPeModule(*k->module_));
-  }
-  return nullptr;
-}
-
 HMODULE LoadLibraryEx(const std::string& FileName) {
   // Not blocking: a pipe or device would otherwise wait for a writer.
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  auto map = std::make_shared<TMapping>();
+  map->fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (map->fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      std::uint64_t(st.st_size) > kMaxModuleBytes) {
-    ::close(fd);
+  if (::fstat(map->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      std::uint64_t(st.st_size) > kMaxModuleBytes || st.st_size == 0)
     return nullptr;
+  map->size = std::size_t(st.st_size);
+  map->addr = ::mmap(nullptr, map->size, PROT_READ, MAP_PRIVATE, map->fd, 0);
+  if (map->addr != MAP_FAILED) {
+    const auto* data = static_cast<const std::uint8_t*>(map->addr);
+    const int fd = map->fd;
+    return TPeModule::Parse(std::move(map), data, st.st_size, fd);
   }
-  if (HMODULE kept = TKeepLoaded::Lookup(FileName, fd)) {
-    ::close(fd);
-    return kept;
-  }
-  std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+  // A file system that cannot map: the file is read whole.
+  std::vector<std::uint8_t> bytes(map->size);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::read(map->fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) break;
     done += std::size_t(n);
   }
-  ::close(fd);
   // A file that shrank while read is taken as it was read.
   bytes.resize(done);
   return TPeModule::Parse(std::move(bytes));
@@ -379,7 +361,7 @@ HRSRC FindResourceEx(const TPeModule* Module, const TResName& Type, const TResNa
 const std::uint8_t* LoadResource(const TPeModule* Module, HRSRC Res) {
   std::size_t offset = 0;
   if (!Module || !Res || !Module->RvaToOffset(Res->DataRva, Res->Size, offset)) return nullptr;
-  return Module->Bytes().data() + offset;
+  return Module->Data() + offset;
 }
 
 std::uint32_t SizeofResource(const TPeModule* Module, HRSRC Res) {

@@ -75,8 +75,17 @@ class TPeModule {
   // headers and sections lie inside it.
   static std::unique_ptr<TPeModule> Parse(std::vector<std::uint8_t> bytes);
   static std::unique_ptr<TPeModule> Parse(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+  // Bytes that Owner keeps alive (and unchanged) for as long as the module lives. Fd, when not
+  // -1, is an open descriptor of the file that holds them from offset 0, for copies that need
+  // not pass through memory.
+  static std::unique_ptr<TPeModule> Parse(std::shared_ptr<const void> Owner,
+                                          const std::uint8_t* Data, std::size_t Size, int Fd = -1);
 
-  const std::vector<std::uint8_t>& Bytes() const { return *bytes_; }
+  const std::uint8_t* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+  int FileDescriptor() const { return fd_; }
+  // What keeps Data() alive.
+  const std::shared_ptr<const void>& Owner() const { return owner_; }
   bool IsPe32Plus() const { return plus_; }
   const std::vector<TSection>& Sections() const { return sections_; }
   TDataDirectory Directory(int index) const;
@@ -89,7 +98,7 @@ class TPeModule {
   std::uint32_t NumberOfRvaAndSizes() const { return numDirs_; }
 
   // The resource tree in directory order; empty for a module without resources.
-  const std::vector<TResTypeNode>& Resources() const { return *resources_; }
+  const std::vector<TResTypeNode>& Resources() const { return resources_; }
   // False when the resource directory is damaged (out of bounds, a cycle, a wrong depth).
   bool ResourcesValid() const { return resourcesValid_; }
 
@@ -99,13 +108,13 @@ class TPeModule {
 
  private:
   TPeModule() = default;
-  TPeModule(const TPeModule&) = default;
-  friend class TKeepLoaded;
   bool ParseHeaders();
   void ParseResources();
 
-  // Shared, never changed: a module kept loaded hands out copies of itself.
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::shared_ptr<const void> owner_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  int fd_ = -1;
   bool plus_ = false;
   std::size_t peOffset_ = 0;
   std::size_t sectionTable_ = 0;
@@ -115,7 +124,7 @@ class TPeModule {
   std::uint32_t numDirs_ = 0;
   TDataDirectory dirs_[16];
   std::vector<TSection> sections_;
-  std::shared_ptr<const std::vector<TResTypeNode>> resources_;
+  std::vector<TResTypeNode> resources_;
   bool resourcesValid_ = true;
 };
 
@@ -123,27 +132,9 @@ using HMODULE = std::unique_ptr<TPeModule>;
 // A found resource: one language of one name, pointing into its module's tree.
 using HRSRC = const TResLang*;
 
-// Reads a module file as data; null when it cannot be read or is no module.
+// Opens a module file as data: mapped, not read, so that only the parts used are ever
+// loaded; null when it cannot be opened or is no module.
 HMODULE LoadLibraryEx(const std::string& FileName);
-
-// While one is alive, loading its file again (unchanged: same inode, size and times) reuses the
-// one reading, as a module mapped by the system stays mapped; for commands that load one
-// module many times.
-class TKeepLoaded {
- public:
-  explicit TKeepLoaded(const std::string& FileName);
-  ~TKeepLoaded();
-  TKeepLoaded(const TKeepLoaded&) = delete;
-  TKeepLoaded& operator=(const TKeepLoaded&) = delete;
-  // A copy of the kept module when FileName names it unchanged; null otherwise.
-  static HMODULE Lookup(const std::string& FileName, int fd);
-
- private:
-  std::string file_;
-  std::uint64_t identity_[6] = {};
-  std::unique_ptr<TPeModule> module_;
-  TKeepLoaded* previous_ = nullptr;
-};
 
 using ENUMRESNAMEPROC = bool (*)(const TPeModule* Module, const TResName& Type,
                                  const TResName& Name, void* Param);

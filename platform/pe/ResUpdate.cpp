@@ -1,8 +1,13 @@
 #include "platform/pe/ResUpdate.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <new>
 
 #include "platform/pe/PeBytes.h"
 #include "platform/sys/SafeFile.h"
@@ -33,8 +38,218 @@ using LangMap = std::map<std::uint16_t, const TResItem*>;
 using NameMap = std::map<NameKey, LangMap>;
 using TypeMap = std::map<NameKey, NameMap>;
 
-// The resource section for the items, its data entries pointing at rva.
-std::vector<std::uint8_t> BuildSection(const std::vector<TResItem>& items, std::uint32_t rva) {
+const std::uint8_t kZeros[1 << 16] = {};
+
+// The PE checksum: 16-bit words added with their carries folded back, then the file's length.
+class TCheckSum {
+ public:
+  void Add(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    if (odd_ && n) {
+      sum_ += std::uint64_t(p[0]) << 8;
+      odd_ = false;
+      i = 1;
+    }
+    // Two words at a time: 2^16 is 1 modulo 0xFFFF, so a 32-bit word counts as its halves.
+    std::uint64_t words = 0;
+    for (; i + 4 <= n; i += 4) words += ReadU32(p + i);
+    if (i + 2 <= n) {
+      words += ReadU16(p + i);
+      i += 2;
+    }
+    if (i < n) {
+      words += p[i];
+      odd_ = true;
+    }
+    length_ += n;
+    sum_ += (words & 0xFFFFFFFFu) + (words >> 32);
+    sum_ = (sum_ & 0xFFFFFFFFu) + (sum_ >> 32);
+  }
+  std::uint32_t Finish() const {
+    std::uint64_t s = sum_;
+    while (s >> 16) s = (s & 0xFFFF) + (s >> 16);
+    return std::uint32_t(s + length_);
+  }
+
+ private:
+  std::uint64_t sum_ = 0;
+  std::uint64_t length_ = 0;
+  bool odd_ = false;
+};
+
+// The module as it will be written: pieces in file order, each bytes of the old module (copied
+// from its file where it has one), bytes an item owns, or bytes made here.
+class TLayout {
+ public:
+  struct Piece {
+    const std::uint8_t* data;
+    std::uint64_t size;
+    bool kept;  // the old module's bytes from offset from on
+    std::uint64_t from;
+    std::uint8_t* own;  // bytes made here, which patches may change
+  };
+
+  explicit TLayout(const TPeModule& m) : m_(m) {}
+
+  void Keep(std::uint64_t at, std::uint64_t n) {
+    if (n) Push({m_.Data() + at, n, true, at, nullptr});
+  }
+  // Bytes that outlive the layout: an item's own, or the old module's.
+  void Refer(const std::uint8_t* p, std::uint64_t n) {
+    if (!n) return;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p),
+                         base = reinterpret_cast<std::uintptr_t>(m_.Data());
+    if (at >= base && n <= m_.Size() && at - base <= m_.Size() - n)
+      Keep(at - base, n);
+    else
+      Push({p, n, false, 0, nullptr});
+  }
+  // n new bytes, zero until filled.
+  std::uint8_t* Add(std::size_t n) {
+    owned_.emplace_back(n, 0);
+    std::uint8_t* p = owned_.back().data();
+    if (n) Push({p, n, false, 0, p});
+    return p;
+  }
+  void PadTo(std::uint64_t end) {
+    while (size_ < end)
+      Push({kZeros, std::min<std::uint64_t>(end - size_, sizeof kZeros), false, 0, nullptr});
+  }
+  std::uint64_t size() const { return size_; }
+
+  // Where an old file offset lands in the new file; false for bytes that are not kept.
+  bool Map(std::uint64_t old, std::uint64_t& out) const {
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& p = pieces_[i];
+      if (p.kept && old >= p.from && old - p.from < p.size) {
+        out = starts_[i] + (old - p.from);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The bytes [at, at + n) of the new file when they lie in one piece; null otherwise.
+  const std::uint8_t* At(std::uint64_t at, std::uint64_t n) const {
+    const std::size_t i = Find(at);
+    if (i == pieces_.size() || at - starts_[i] + n > pieces_[i].size) return nullptr;
+    return pieces_[i].data + (at - starts_[i]);
+  }
+
+  // Sets a 32-bit field of the new file; false when it does not lie in one piece.
+  bool Patch32(std::uint64_t at, std::uint32_t v) {
+    std::size_t i = Find(at);
+    if (i == pieces_.size() || at - starts_[i] + 4 > pieces_[i].size) return false;
+    if (!pieces_[i].own) {
+      // The field gets four bytes of its own between the two halves of the piece.
+      const Piece whole = pieces_[i];
+      const std::uint64_t head = at - starts_[i];
+      owned_.emplace_back(whole.data + head, whole.data + head + 4);
+      std::uint8_t* four = owned_.back().data();
+      const Piece parts[3] = {{whole.data, head, whole.kept, whole.from, nullptr},
+                              {four, 4, false, 0, four},
+                              {whole.data + head + 4, whole.size - head - 4, whole.kept,
+                               whole.from + head + 4, nullptr}};
+      pieces_.erase(pieces_.begin() + std::ptrdiff_t(i));
+      pieces_.insert(pieces_.begin() + std::ptrdiff_t(i), parts, parts + 3);
+      starts_.insert(starts_.begin() + std::ptrdiff_t(i) + 1,
+                     {starts_[i] + head, starts_[i] + head + 4});
+      i += 1;
+    }
+    WriteU32(pieces_[i].own + (at - starts_[i]), v);
+    return true;
+  }
+
+  // The checksum of the new file, reading kept bytes from the old file where there is one.
+  std::uint32_t CheckSum() const {
+    TCheckSum sum;
+    std::vector<std::uint8_t> chunk;
+    for (const Piece& p : pieces_) {
+      if (!p.kept || m_.FileDescriptor() < 0) {
+        sum.Add(p.data, std::size_t(p.size));
+        continue;
+      }
+      chunk.resize(std::size_t(std::min<std::uint64_t>(p.size, 1 << 18)));
+      for (std::uint64_t done = 0; done < p.size;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(p.size - done, chunk.size()));
+        const ssize_t got = ::pread(m_.FileDescriptor(), chunk.data(), n, off_t(p.from + done));
+        // A file cut short while read is summed from its mapped bytes.
+        sum.Add(got == ssize_t(n) ? chunk.data() : p.data + done, n);
+        done += n;
+      }
+    }
+    return sum.Finish();
+  }
+
+  void Flatten(std::vector<std::uint8_t>& out) const {
+    out.clear();
+    out.reserve(std::size_t(size_));
+    for (const Piece& p : pieces_) out.insert(out.end(), p.data, p.data + p.size);
+  }
+
+  // The new file with only the bytes made here or owned by items in place: enough to read its
+  // headers and resources, without touching the kept bytes. Null when memory runs out.
+  std::shared_ptr<std::uint8_t> Probe() const {
+    std::shared_ptr<std::uint8_t> probe(new (std::nothrow) std::uint8_t[std::size_t(size_)],
+                                        std::default_delete<std::uint8_t[]>());
+    if (!probe) return nullptr;
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+      if (!pieces_[i].kept) std::memcpy(probe.get() + starts_[i], pieces_[i].data, pieces_[i].size);
+    return probe;
+  }
+
+  bool Write(TSafeFile& file) const {
+    for (const Piece& p : pieces_) {
+      const bool ok = p.kept && m_.FileDescriptor() >= 0
+                          ? file.WriteFrom(m_.FileDescriptor(), p.from, p.size)
+                          : file.Write(p.data, std::size_t(p.size));
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  void Push(const Piece& p) {
+    pieces_.push_back(p);
+    starts_.push_back(size_);
+    size_ += p.size;
+  }
+  std::size_t Find(std::uint64_t at) const {
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), at);
+    if (it == starts_.begin()) return pieces_.size();
+    const std::size_t i = std::size_t(it - starts_.begin()) - 1;
+    return at - starts_[i] < pieces_[i].size ? i : pieces_.size();
+  }
+
+  const TPeModule& m_;
+  std::vector<Piece> pieces_;
+  std::vector<std::uint64_t> starts_;
+  std::deque<std::vector<std::uint8_t>> owned_;
+  std::uint64_t size_ = 0;
+};
+
+// The resource section of the items: the directory, then each item's data in the order the
+// directory names them, 8-aligned.
+struct TNewSection {
+  std::vector<std::uint8_t> dir;
+  std::vector<std::size_t> rvaFields;  // data entries' RVA fields, relative to the section
+  std::vector<std::pair<std::uint64_t, const TResItem*>> data;
+  std::uint64_t size = 0;
+
+  void Emit(TLayout& out, std::uint32_t rva) const {
+    const std::uint64_t base = out.size();
+    std::uint8_t* d = out.Add(dir.size());
+    std::memcpy(d, dir.data(), dir.size());
+    for (const std::size_t f : rvaFields) WriteU32(d + f, ReadU32(d + f) + rva);
+    for (const auto& [at, item] : data) {
+      out.PadTo(base + at);
+      out.Refer(item->Data.data(), item->Data.size());
+    }
+    out.PadTo(base + size);
+  }
+};
+
+TNewSection BuildSection(const std::vector<TResItem>& items) {
   TypeMap types;
   for (const TResItem& it : items) types[{it.Type}][{it.Name}][it.Lang] = &it;
 
@@ -54,12 +269,13 @@ std::vector<std::uint8_t> BuildSection(const std::vector<TResItem>& items, std::
   }
   const std::size_t strAt = dirBytes;
   const std::size_t entryAt = AlignUp(strAt + strBytes, 8);
-  std::size_t dataAt = entryAt + 16 * leaves;
-  std::size_t total = dataAt;
-  for (const TResItem& it : items) total = AlignUp(total, 8) + it.Data.size();
-  std::vector<std::uint8_t> out(AlignUp(total, 8), 0);
+  const std::size_t dataAt = entryAt + 16 * leaves;
+  TNewSection sec;
+  std::vector<std::uint8_t>& out = sec.dir;
+  out.assign(dataAt, 0);
 
-  std::size_t nextDir = 0, nextStr = strAt, nextEntry = entryAt, nextData = dataAt;
+  std::size_t nextDir = 0, nextStr = strAt, nextEntry = entryAt;
+  std::uint64_t nextData = dataAt;
   const auto dirHeader = [&](std::size_t named, std::size_t ids) {
     const std::size_t at = nextDir;
     WriteU16(&out[at + 12], std::uint16_t(named));
@@ -109,15 +325,17 @@ std::vector<std::uint8_t> BuildSection(const std::vector<TResItem>& items, std::
       WriteU32(&out[langSlot + 4], std::uint32_t(nextEntry));
       langSlot += 8;
       nextData = AlignUp(nextData, 8);
-      WriteU32(&out[nextEntry], rva + std::uint32_t(nextData));
+      WriteU32(&out[nextEntry], std::uint32_t(nextData));
       WriteU32(&out[nextEntry + 4], std::uint32_t(item->Data.size()));
       WriteU32(&out[nextEntry + 8], item->CodePage);
+      sec.rvaFields.push_back(nextEntry);
+      sec.data.emplace_back(nextData, item);
       nextEntry += 16;
-      if (!item->Data.empty()) std::memcpy(&out[nextData], item->Data.data(), item->Data.size());
       nextData += item->Data.size();
     }
   }
-  return out;
+  sec.size = AlignUp(nextData, 8);
+  return sec;
 }
 
 bool Fail(std::string* why, const char* text) {
@@ -125,31 +343,14 @@ bool Fail(std::string* why, const char* text) {
   return false;
 }
 
-// Where a file offset of the old module lands in the new one; false when it lies in bytes
-// that do not survive the rewrite.
-struct OffsetMap {
-  std::uint64_t keptEnd;     // bytes before this stay where they are
-  std::uint64_t dropBegin;   // the replaced resource data, gone
-  std::uint64_t overlayOld;  // start of the data behind the last section
-  std::uint64_t overlayNew;
-  std::uint64_t certBegin, certEnd;  // removed from the overlay
-  bool Map(std::uint64_t old, std::uint64_t& out) const {
-    if (old < std::min(keptEnd, dropBegin)) {
-      out = old;
-      return true;
-    }
-    if (old < overlayOld || (old >= certBegin && old < certEnd)) return false;
-    out = overlayNew + (old - overlayOld) - (old >= certEnd ? certEnd - certBegin : 0);
-    return true;
-  }
-};
-
 bool InRange(std::uint64_t v, std::uint64_t begin, std::uint64_t size) {
   return v >= begin && v - begin < size;
 }
 
-// Every item, and nothing else, is found in the module with its bytes.
-bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>& items) {
+// Every item, and nothing else, is found in the new module (parsed from m) with its bytes as
+// the layout places them.
+bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>& items,
+               const TLayout& layout) {
   if (!m || !m->ResourcesValid()) return false;
   std::size_t count = 0;
   for (const TResTypeNode& t : m->Resources())
@@ -157,46 +358,22 @@ bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>&
   if (count != items.size()) return false;
   for (const TResItem& it : items) {
     const HRSRC r = FindResourceEx(m.get(), it.Type, it.Name, it.Lang);
-    const std::uint8_t* data = LoadResource(m.get(), r);
-    if (!r || r->Size != it.Data.size() || (r->Size && !data) ||
-        (r->Size && std::memcmp(data, it.Data.data(), r->Size) != 0))
+    if (!r || r->Size != it.Data.size()) return false;
+    if (!r->Size) continue;
+    std::size_t at = 0;
+    if (!m->RvaToOffset(r->DataRva, r->Size, at)) return false;
+    const std::uint8_t* data = layout.At(at, r->Size);
+    if (!data || (data != it.Data.data() && std::memcmp(data, it.Data.data(), r->Size) != 0))
       return false;
   }
   return true;
 }
 
-}  // namespace
-
-std::uint32_t PeCheckSum(const std::vector<std::uint8_t>& Bytes, std::size_t CheckSumOffset) {
-  std::uint64_t sum = 0;
-  const std::size_t n = Bytes.size();
-  for (std::size_t i = 0; i < n; i += 2) {
-    if (i == CheckSumOffset || i == CheckSumOffset + 2) continue;
-    const std::uint32_t word = Bytes[i] | (i + 1 < n ? Bytes[i + 1] << 8 : 0);
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return std::uint32_t(sum + n);
-}
-
-bool ReadAllResources(const TPeModule& Module, std::vector<TResItem>& Items) {
-  if (!Module.ResourcesValid()) return false;
-  for (const TResTypeNode& t : Module.Resources())
-    for (const TResNameNode& n : t.Names)
-      for (const TResLang& l : n.Langs) {
-        const std::uint8_t* data = LoadResource(&Module, &l);
-        if (!data && l.Size) return false;
-        TResItem item{t.Type, n.Name, l.Lang, l.CodePage, {}};
-        if (data) item.Data.assign(data, data + l.Size);
-        Items.push_back(std::move(item));
-      }
-  return true;
-}
-
-bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
-                   std::vector<std::uint8_t>& Out, std::string* Why) {
-  const std::vector<std::uint8_t>& in = Module.Bytes();
+// Lays out the module with a resource section holding the items.
+bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& out,
+          std::string* Why) {
+  const std::uint8_t* in = Module.Data();
+  const std::size_t inSize = Module.Size();
   const std::vector<TSection>& sections = Module.Sections();
   const std::uint32_t fa = Module.FileAlignment(), sa = Module.SectionAlignment();
   if (!PowerOfTwo(fa) || !PowerOfTwo(sa) || fa < 0x200 || fa > 0x10000 || sa < 0x1000 || fa > sa)
@@ -206,124 +383,183 @@ bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
 
   // Where the raw data of the sections ends and what lies behind it.
   std::uint64_t rawEnd = Module.SizeOfHeaders();
-  std::uint64_t firstRaw = in.size();
+  std::uint64_t firstRaw = inSize;
   std::uint64_t imageEnd = 0;
+  const auto virtualSize = [](const TSection& s) {
+    return s.VirtualSize ? s.VirtualSize : s.SizeOfRawData;
+  };
   for (const TSection& s : sections) {
     if (s.SizeOfRawData) {
       rawEnd = std::max<std::uint64_t>(rawEnd, std::uint64_t(s.PointerToRawData) + s.SizeOfRawData);
       firstRaw = std::min<std::uint64_t>(firstRaw, s.PointerToRawData);
     }
-    const std::uint32_t vs = s.VirtualSize ? s.VirtualSize : s.SizeOfRawData;
-    imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t(s.VirtualAddress) + vs);
+    imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t(s.VirtualAddress) + virtualSize(s));
   }
-  if (rawEnd > in.size()) return Fail(Why, "headers past the end");
+  if (rawEnd > inSize) return Fail(Why, "headers past the end");
+  const std::size_t opt = Module.OptionalHeaderOffset();
+  const std::size_t table = Module.SectionTableOffset();
+  const std::uint64_t headersEnd = std::min<std::uint64_t>(Module.SizeOfHeaders(), firstRaw);
+  if (table + 40 * sections.size() > headersEnd) return Fail(Why, "headers overlap the sections");
 
-  // The old resource section is rewritten in place when it is the last one in memory and in
-  // the file and holds nothing else; otherwise a new section is appended.
+  // The old resource section: the one the directory starts, holding nothing another directory
+  // names.
   const TDataDirectory res = Module.Directory(kDirResource);
-  int inPlace = -1;
+  int old = -1;
+  bool alone = false, last = false;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const TSection& s = sections[i];
     if (res.VirtualAddress == 0 || s.VirtualAddress != res.VirtualAddress || !s.SizeOfRawData)
       continue;
-    const std::uint32_t vs = s.VirtualSize ? s.VirtualSize : s.SizeOfRawData;
-    bool last = std::uint64_t(s.VirtualAddress) + vs == imageEnd &&
-                std::uint64_t(s.PointerToRawData) + s.SizeOfRawData == rawEnd;
-    for (int d = 0; d < int(Module.NumberOfRvaAndSizes()) && last; ++d) {
+    old = int(i);
+    last = std::uint64_t(s.VirtualAddress) + virtualSize(s) == imageEnd &&
+           std::uint64_t(s.PointerToRawData) + s.SizeOfRawData == rawEnd;
+    alone = true;
+    for (int d = 0; d < int(Module.NumberOfRvaAndSizes()) && alone; ++d) {
       if (d == kDirResource || d == kDirSecurity) continue;
       const TDataDirectory o = Module.Directory(d);
-      if (o.VirtualAddress && InRange(o.VirtualAddress, s.VirtualAddress, AlignUp(vs, sa)))
-        last = false;
+      if (o.VirtualAddress &&
+          InRange(o.VirtualAddress, s.VirtualAddress, AlignUp(virtualSize(s), sa)))
+        alone = false;
     }
-    if (last) inPlace = int(i);
+  }
+  const TSection* oldSec = old >= 0 ? &sections[std::size_t(old)] : nullptr;
+
+  TNewSection section = BuildSection(Items);
+  // In place when the old section is the last one or the new one fits in its room (its bytes
+  // in the file, and its addresses up to the next section).
+  bool inPlace = false;
+  if (oldSec && alone) {
+    std::uint64_t room = ~0ull;
+    for (const TSection& s : sections)
+      if (s.VirtualAddress > oldSec->VirtualAddress)
+        room = std::min<std::uint64_t>(room, s.VirtualAddress - oldSec->VirtualAddress);
+    inPlace = last || (section.size <= oldSec->SizeOfRawData && section.size <= room &&
+                       oldSec->PointerToRawData % fa == 0);
+  }
+  // Otherwise the old section gives up its bytes when nothing else points into it and the
+  // sections behind it in the file can move up by whole file alignments.
+  bool reclaim = !inPlace && oldSec && alone && oldSec->PointerToRawData % fa == 0 &&
+                 oldSec->SizeOfRawData % fa == 0 && oldSec->PointerToRawData >= headersEnd;
+  for (std::size_t i = 0; i < sections.size() && reclaim; ++i) {
+    const TSection& s = sections[i];
+    if (int(i) == old || !s.SizeOfRawData) continue;
+    const std::uint64_t begin = s.PointerToRawData, end = begin + s.SizeOfRawData;
+    if (end > oldSec->PointerToRawData &&
+        begin < std::uint64_t(oldSec->PointerToRawData) + oldSec->SizeOfRawData)
+      reclaim = false;
   }
 
-  const std::size_t opt = Module.OptionalHeaderOffset();
-  const std::size_t table = Module.SectionTableOffset();
-  std::uint64_t keptEnd, dropBegin, newRva;
   std::size_t headerAt;
-  if (inPlace >= 0) {
-    const TSection& s = sections[std::size_t(inPlace)];
-    keptEnd = dropBegin = s.PointerToRawData;
-    newRva = s.VirtualAddress;
-    headerAt = table + 40 * std::size_t(inPlace);
+  if (inPlace) {
+    headerAt = table + 40 * std::size_t(old);
   } else {
     headerAt = table + 40 * sections.size();
-    if (sections.size() >= std::size_t(kMaxSections) || headerAt + 40 > Module.SizeOfHeaders() ||
-        headerAt + 40 > firstRaw)
+    if (sections.size() >= std::size_t(kMaxSections) || headerAt + 40 > headersEnd)
       return Fail(Why, "no room for another section header");
     for (std::size_t k = headerAt; k < headerAt + 40; ++k)
       if (in[k]) return Fail(Why, "the section table is followed by other data");
-    keptEnd = rawEnd;
-    dropBegin = rawEnd;
-    newRva = AlignUp(imageEnd, sa);
   }
-  const std::uint64_t newPtr = AlignUp(keptEnd, fa);
-  if (newRva > 0x7FFF0000u) return Fail(Why, "image too large");
-  const std::vector<std::uint8_t> section = BuildSection(Items, std::uint32_t(newRva));
-  const std::uint64_t rawSize = AlignUp(section.size(), fa);
 
   // The certificate table no longer matches the module; it is dropped when it lies behind the
   // sections, as signing tools put it.
   const TDataDirectory cert = Module.Directory(kDirSecurity);
-  std::uint64_t certBegin = in.size(), certEnd = in.size();
+  std::uint64_t certBegin = inSize, certEnd = inSize;
   if (cert.VirtualAddress || cert.Size) {
-    if (cert.VirtualAddress < rawEnd || std::uint64_t(cert.VirtualAddress) + cert.Size > in.size())
+    if (cert.VirtualAddress < rawEnd || std::uint64_t(cert.VirtualAddress) + cert.Size > inSize)
       return Fail(Why, "certificate table inside the image");
     certBegin = cert.VirtualAddress;
     certEnd = certBegin + cert.Size;
   }
-  const OffsetMap map{keptEnd, dropBegin, rawEnd, newPtr + rawSize, certBegin, certEnd};
 
-  std::vector<std::uint8_t> out;
-  out.reserve(newPtr + rawSize + (in.size() - rawEnd));
-  out.assign(in.begin(), in.begin() + std::ptrdiff_t(keptEnd));
-  out.resize(newPtr, 0);
-  out.insert(out.end(), section.begin(), section.end());
-  out.resize(newPtr + rawSize, 0);
-  out.insert(out.end(), in.begin() + std::ptrdiff_t(rawEnd),
-             in.begin() + std::ptrdiff_t(certBegin));
-  out.insert(out.end(), in.begin() + std::ptrdiff_t(certEnd), in.end());
+  // The new file: headers, the sections' bytes, the new section, what lay behind the sections.
+  std::uint8_t* hdr = out.Add(std::size_t(headersEnd));
+  std::memcpy(hdr, in, std::size_t(headersEnd));
+  std::uint64_t newRva, newPtr, rawSize;
+  const auto overlay = [&] {
+    out.Keep(rawEnd, certBegin - rawEnd);
+    out.Keep(certEnd, inSize - certEnd);
+  };
+  if (inPlace) {
+    out.Keep(headersEnd, oldSec->PointerToRawData - headersEnd);
+    newPtr = AlignUp(out.size(), fa);
+    newRva = oldSec->VirtualAddress;
+    rawSize = last ? AlignUp(section.size, fa) : oldSec->SizeOfRawData;
+    out.PadTo(newPtr);
+    section.Emit(out, std::uint32_t(newRva));
+    out.PadTo(newPtr + rawSize);
+    if (!last)
+      out.Keep(std::uint64_t(oldSec->PointerToRawData) + oldSec->SizeOfRawData,
+               rawEnd - oldSec->PointerToRawData - oldSec->SizeOfRawData);
+    overlay();
+  } else {
+    if (reclaim) {
+      const std::uint64_t oldEnd = std::uint64_t(oldSec->PointerToRawData) + oldSec->SizeOfRawData;
+      out.Keep(headersEnd, oldSec->PointerToRawData - headersEnd);
+      out.Keep(oldEnd, rawEnd - oldEnd);
+    } else {
+      out.Keep(headersEnd, rawEnd - headersEnd);
+    }
+    newPtr = AlignUp(out.size(), fa);
+    newRva = AlignUp(imageEnd, sa);
+    rawSize = AlignUp(section.size, fa);
+    if (newRva > 0x7FFF0000u) return Fail(Why, "image too large");
+    out.PadTo(newPtr);
+    section.Emit(out, std::uint32_t(newRva));
+    out.PadTo(newPtr + rawSize);
+    overlay();
+  }
   if (out.size() > kMaxModuleBytes) return Fail(Why, "module too large");
 
-  // Section header of the resources.
-  bool counted = true;  // whether the section counts as initialised data
-  std::uint32_t oldRaw = 0;
-  if (inPlace >= 0) {
-    oldRaw = sections[std::size_t(inPlace)].SizeOfRawData;
-    counted = (sections[std::size_t(inPlace)].Characteristics & kInitializedData) != 0;
-  } else {
-    std::memcpy(&out[headerAt], ".rsrc\0\0\0", 8);
-    WriteU32(&out[headerAt + 12], std::uint32_t(newRva));
-    WriteU32(&out[headerAt + 36], kRsrcCharacteristics);
-    WriteU16(&out[Module.PeOffset() + 6], std::uint16_t(sections.size() + 1));
-  }
-  WriteU32(&out[headerAt + 8], std::uint32_t(section.size()));
-  WriteU32(&out[headerAt + 16], std::uint32_t(rawSize));
-  WriteU32(&out[headerAt + 20], std::uint32_t(newPtr));
-
-  // Optional header: image size, initialised data, the two directories.
-  std::uint64_t newImageEnd = newRva + section.size();
+  // Section headers: the sections' bytes where they now lie, the resources' new place.
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const TSection& s = sections[i];
-    if (int(i) == inPlace) continue;
-    const std::uint32_t vs = s.VirtualSize ? s.VirtualSize : s.SizeOfRawData;
-    newImageEnd = std::max<std::uint64_t>(newImageEnd, std::uint64_t(s.VirtualAddress) + vs);
+    if (!s.SizeOfRawData || (inPlace && int(i) == old)) continue;
+    std::uint64_t moved = 0;
+    if (!out.Map(s.PointerToRawData, moved)) {
+      if (!reclaim || int(i) != old) return Fail(Why, "section data lost");
+      moved = 0;
+      WriteU32(&hdr[table + 40 * i + 16], 0);
+    }
+    WriteU32(&hdr[table + 40 * i + 20], std::uint32_t(moved));
   }
-  WriteU32(&out[opt + 56], std::uint32_t(AlignUp(newImageEnd, sa)));
-  if (counted) WriteU32(&out[opt + 8], std::uint32_t(ReadU32(&out[opt + 8]) - oldRaw + rawSize));
-  const std::size_t dirs = opt + (Module.IsPe32Plus() ? 112 : 96);
-  WriteU32(&out[dirs + 8 * kDirResource], std::uint32_t(newRva));
-  WriteU32(&out[dirs + 8 * kDirResource + 4], std::uint32_t(section.size()));
-  WriteU32(&out[dirs + 8 * kDirSecurity], 0);
-  WriteU32(&out[dirs + 8 * kDirSecurity + 4], 0);
+  bool counted = true;  // whether the new section counts as initialised data
+  std::uint64_t initialised = ReadU32(&hdr[opt + 8]);
+  if (inPlace) {
+    initialised -= std::min<std::uint64_t>(initialised, oldSec->SizeOfRawData);
+    counted = (oldSec->Characteristics & kInitializedData) != 0;
+  } else {
+    if (reclaim && (oldSec->Characteristics & kInitializedData))
+      initialised -= std::min<std::uint64_t>(initialised, oldSec->SizeOfRawData);
+    std::memcpy(&hdr[headerAt], ".rsrc\0\0\0", 8);
+    WriteU32(&hdr[headerAt + 12], std::uint32_t(newRva));
+    WriteU32(&hdr[headerAt + 36], kRsrcCharacteristics);
+    WriteU16(&hdr[Module.PeOffset() + 6], std::uint16_t(sections.size() + 1));
+  }
+  WriteU32(&hdr[headerAt + 8], std::uint32_t(section.size));
+  WriteU32(&hdr[headerAt + 16], std::uint32_t(rawSize));
+  WriteU32(&hdr[headerAt + 20], std::uint32_t(newPtr));
 
-  // File offsets behind the sections move with the data they name.
+  // Optional header: image size, initialised data, the two directories.
+  std::uint64_t newImageEnd = newRva + section.size;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (inPlace && int(i) == old) continue;
+    newImageEnd = std::max<std::uint64_t>(
+        newImageEnd, std::uint64_t(sections[i].VirtualAddress) + virtualSize(sections[i]));
+  }
+  WriteU32(&hdr[opt + 56], std::uint32_t(AlignUp(newImageEnd, sa)));
+  if (counted) WriteU32(&hdr[opt + 8], std::uint32_t(initialised + rawSize));
+  const std::size_t dirs = opt + (Module.IsPe32Plus() ? 112 : 96);
+  WriteU32(&hdr[dirs + 8 * kDirResource], std::uint32_t(newRva));
+  WriteU32(&hdr[dirs + 8 * kDirResource + 4], std::uint32_t(section.size));
+  WriteU32(&hdr[dirs + 8 * kDirSecurity], 0);
+  WriteU32(&hdr[dirs + 8 * kDirSecurity + 4], 0);
+
+  // File offsets in the headers and the debug directory move with the data they name.
   const std::size_t symAt = Module.PeOffset() + 12;
   if (const std::uint32_t sym = ReadU32(&in[symAt]); sym) {
     std::uint64_t moved;
-    if (!map.Map(sym, moved) || moved > 0xFFFFFFFFu) return Fail(Why, "symbol table lost");
-    WriteU32(&out[symAt], std::uint32_t(moved));
+    if (!out.Map(sym, moved) || moved > 0xFFFFFFFFu) return Fail(Why, "symbol table lost");
+    WriteU32(&hdr[symAt], std::uint32_t(moved));
   }
   const TDataDirectory debug = Module.Directory(kDirDebug);
   std::size_t debugAt = 0;
@@ -332,29 +568,74 @@ bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
     for (std::uint32_t k = 0; k + 28 <= debug.Size; k += 28) {
       const std::size_t field = debugAt + k + 24;
       const std::uint32_t ptr = ReadU32(&in[field]);
-      std::uint64_t moved;
+      std::uint64_t moved, fieldAt;
       if (!ptr) continue;
-      if (!map.Map(ptr, moved) || moved > 0xFFFFFFFFu || field >= map.keptEnd)
+      if (!out.Map(ptr, moved) || moved > 0xFFFFFFFFu ||
+          !(field + 4 <= headersEnd ? (fieldAt = field, true) : out.Map(field, fieldAt)) ||
+          !out.Patch32(fieldAt, std::uint32_t(moved)))
         return Fail(Why, "debug data lost");
-      WriteU32(&out[field], std::uint32_t(moved));
     }
   }
 
-  if (ReadU32(&in[opt + 64]) != 0) WriteU32(&out[opt + 64], PeCheckSum(out, opt + 64));
+  if (ReadU32(&in[opt + 64]) != 0) {
+    WriteU32(&hdr[opt + 64], 0);
+    WriteU32(&hdr[opt + 64], out.CheckSum());
+  }
+  return true;
+}
 
+}  // namespace
+
+bool TResData::operator==(const TResData& o) const {
+  return size() == o.size() &&
+         (size() == 0 || data() == o.data() || std::memcmp(data(), o.data(), size()) == 0);
+}
+
+std::uint32_t PeCheckSum(const std::vector<std::uint8_t>& Bytes, std::size_t CheckSumOffset) {
+  TCheckSum sum;
+  const std::size_t at = std::min(CheckSumOffset, Bytes.size());
+  const std::size_t after = std::min(at + 4, Bytes.size());
+  sum.Add(Bytes.data(), at);
+  sum.Add(kZeros, after - at);
+  sum.Add(Bytes.data() + after, Bytes.size() - after);
+  return sum.Finish();
+}
+
+bool ReadAllResources(const TPeModule& Module, std::vector<TResItem>& Items) {
+  if (!Module.ResourcesValid()) return false;
+  for (const TResTypeNode& t : Module.Resources())
+    for (const TResNameNode& n : t.Names)
+      for (const TResLang& l : n.Langs) {
+        const std::uint8_t* data = LoadResource(&Module, &l);
+        if (!data && l.Size) return false;
+        Items.push_back(TResItem{t.Type, n.Name, l.Lang, l.CodePage,
+                                 TResData::View(Module.Owner(), data, data ? l.Size : 0)});
+      }
+  return true;
+}
+
+bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
+                   std::vector<std::uint8_t>& Out, std::string* Why) {
+  TLayout layout(Module);
+  if (!Plan(Module, Items, layout, Why)) return false;
+  auto written = std::make_shared<std::vector<std::uint8_t>>();
+  layout.Flatten(*written);
   // What we wrote must read back as the module with exactly these resources.
-  auto written = std::make_shared<std::vector<std::uint8_t>>(std::move(out));
-  if (!ReadsBack(TPeModule::Parse(written), Items))
+  if (!ReadsBack(TPeModule::Parse(written), Items, layout))
     return Fail(Why, "rewritten module does not read back");
   Out = std::move(*written);
   return true;
 }
 
 HUPDATE BeginUpdateResource(const std::string& FileName, bool DeleteExisting) {
+  return BeginUpdateResource(FileName, LoadLibraryEx(FileName), DeleteExisting);
+}
+
+HUPDATE BeginUpdateResource(const std::string& FileName, HMODULE Module, bool DeleteExisting) {
+  if (!Module) return nullptr;
   HUPDATE u(new TResourceUpdate);
   u->FileName = FileName;
-  u->Module = LoadLibraryEx(FileName);
-  if (!u->Module) return nullptr;
+  u->Module = std::move(Module);
   if (!DeleteExisting && !ReadAllResources(*u->Module, u->Items)) return nullptr;
   return u;
 }
@@ -373,7 +654,7 @@ bool UpdateResource(TResourceUpdate* Update, const TResName& Type, const TResNam
   }
   const auto* bytes = static_cast<const std::uint8_t*>(Data);
   if (it != items.end()) {
-    it->Data.assign(bytes, bytes + Size);
+    it->Data = TResData(std::vector<std::uint8_t>(bytes, bytes + Size));
     return true;
   }
   // A new language of an existing name or type keeps the spelling the module uses.
@@ -389,10 +670,16 @@ bool UpdateResource(TResourceUpdate* Update, const TResName& Type, const TResNam
 bool EndUpdateResource(HUPDATE Update, bool Discard) {
   if (!Update) return false;
   if (Discard) return true;
-  std::vector<std::uint8_t> out;
-  if (!RebuildModule(*Update->Module, Update->Items, out)) return false;
+  TLayout layout(*Update->Module);
+  if (!Plan(*Update->Module, Update->Items, layout, nullptr)) return false;
+  // The new headers and resources must read back before anything is written; the bytes kept
+  // from the old file are not touched for that.
+  const std::shared_ptr<std::uint8_t> probe = layout.Probe();
+  if (!probe || !ReadsBack(TPeModule::Parse(probe, probe.get(), std::size_t(layout.size())),
+                           Update->Items, layout))
+    return false;
   TSafeFile file;
-  return file.Open(Update->FileName) && file.Write(out.data(), out.size()) && file.Commit();
+  return file.Open(Update->FileName) && layout.Write(file) && file.Commit();
 }
 
 }  // namespace pe

@@ -11,12 +11,39 @@
 
 namespace pe {
 
+// The bytes of one resource: bytes of its own, or a view of a loaded module's bytes that keeps
+// them alive.
+class TResData {
+ public:
+  TResData() = default;
+  TResData(std::vector<std::uint8_t> Own) : own_(std::move(Own)) {}
+  static TResData View(std::shared_ptr<const void> Owner, const std::uint8_t* Data,
+                       std::size_t Size) {
+    TResData d;
+    d.owner_ = std::move(Owner);
+    d.view_ = Data;
+    d.viewSize_ = Size;
+    return d;
+  }
+  const std::uint8_t* data() const { return view_ ? view_ : own_.data(); }
+  std::size_t size() const { return view_ ? viewSize_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  bool operator==(const TResData& o) const;
+  bool operator!=(const TResData& o) const { return !(*this == o); }
+
+ private:
+  std::vector<std::uint8_t> own_;
+  std::shared_ptr<const void> owner_;
+  const std::uint8_t* view_ = nullptr;
+  std::size_t viewSize_ = 0;
+};
+
 struct TResItem {
   TResName Type;
   TResName Name;
   std::uint16_t Lang = 0;
   std::uint32_t CodePage = 0;
-  std::vector<std::uint8_t> Data;
+  TResData Data;
 };
 
 class TResourceUpdate {
@@ -28,21 +55,29 @@ class TResourceUpdate {
 using HUPDATE = std::unique_ptr<TResourceUpdate>;
 
 // Every resource of the module (none with DeleteExisting) ready to change; null when the file
-// is no module or one of its resources cannot be read.
+// is no module or one of its resources cannot be read. The second form takes the module
+// already loaded from FileName.
 HUPDATE BeginUpdateResource(const std::string& FileName, bool DeleteExisting);
+HUPDATE BeginUpdateResource(const std::string& FileName, HMODULE Module, bool DeleteExisting);
 // Adds or replaces the resource of that type, name and language; no data deletes it.
 bool UpdateResource(TResourceUpdate* Update, const TResName& Type, const TResName& Name,
                     std::uint16_t Lang, const void* Data, std::uint32_t Size);
 // Writes the module with the changes unless Discard; false, with the file untouched, when the
-// module cannot be rewritten safely or the file cannot be replaced.
+// module cannot be rewritten safely or the file cannot be replaced. The bytes the change keeps
+// are copied file to file, not through memory.
 bool EndUpdateResource(HUPDATE Update, bool Discard);
 
 // The same work in memory: the module's bytes with a resource section holding Items.
 // False, with *Why set, for a module that cannot be rewritten safely.
+//
+// The new section takes the old one's place when it is the last one or the new one fits in it;
+// otherwise it is added behind the others, and the old one keeps its addresses but gives up its
+// bytes in the file (the sections behind it move up) when nothing else points into it.
 bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
                    std::vector<std::uint8_t>& Out, std::string* Why = nullptr);
 
-// Every resource of a module as items; false when one lies outside the file.
+// Every resource of a module as items viewing the module's bytes (which they keep alive);
+// false when one lies outside the file.
 bool ReadAllResources(const TPeModule& Module, std::vector<TResItem>& Items);
 
 // The PE checksum of a module's bytes (the checksum field itself left out).

@@ -155,6 +155,40 @@ bool TSafeFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
+bool TSafeFile::WriteFrom(int fd, std::uint64_t offset, std::uint64_t count) {
+  if ((fd_ < 0 && !inPlace_) || failed_) return false;
+  if (!inPlace_) {
+    if (!Flush()) return false;
+    off64_t from = off64_t(offset);
+    while (count > 0) {
+      const ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, std::size_t(count), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // not supported between these files, or the source ended: read it
+      count -= std::uint64_t(n);
+    }
+    offset = std::uint64_t(from);
+  }
+  std::vector<unsigned char> chunk;
+  while (count > 0 && !failed_) {
+    try {
+      chunk.resize(std::size_t(count < kBufferBytes ? count : kBufferBytes));
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      break;
+    }
+    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    if (!Write(chunk.data(), std::size_t(n))) break;
+    offset += std::uint64_t(n);
+    count -= std::uint64_t(n);
+  }
+  return !failed_;
+}
+
 bool TSafeFile::Commit() {
   if (inPlace_) return CommitInPlace();
   if (fd_ < 0) return false;

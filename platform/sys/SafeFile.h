@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class TSafeFile {
   [[nodiscard]] bool Open(const std::string& target);
   // False once any write came short; later writes do nothing.
   [[nodiscard]] bool Write(const void* data, std::size_t count);
+  // Writes count bytes of the open file fd from offset on, copied by the system where it can
+  // (without passing through this process's memory); the same rules as Write.
+  [[nodiscard]] bool WriteFrom(int fd, std::uint64_t offset, std::uint64_t count);
   // Flushes the file to disk and renames it over the target; false, with the target left as it
   // was, when anything failed.
   [[nodiscard]] bool Commit();

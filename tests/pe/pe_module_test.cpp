@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include "pe_fixture.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/PeModule.h"
+#include "platform/pe/ResUpdate.h"
 
 namespace {
 
@@ -287,31 +289,40 @@ TEST(DamagedModules, ResourceDataOutsideTheFileCannotBeLoaded) {
 
 namespace {
 
-TEST(KeptModules, AreReusedOnlyWhileTheFileIsUnchanged) {
+TEST(LoadedModules, KeepWhatTheyLoadedWhenTheFileIsReplaced) {
   TempDir dir;
+  const Bytes image = Block(16, 16, 4, -1, 5);
   const std::string a =
-      pefix::Build(dir.path(), {{"A", {pefix::Img(16, 16, 4)}}}, pefix::Kind::Dll64, "a.dll");
+      pefix::Build(dir.path(), {{"A", {pefix::Img(16, 16, 4, 5)}}}, pefix::Kind::Dll64, "a.dll");
   const std::string b =
       pefix::Build(dir.path(), {{"BB", {pefix::Img(16, 16, 4)}}}, pefix::Kind::Dll64, "b.dll");
-  const auto firstName = [](const std::string& file) {
-    pe::HMODULE m = pe::LoadLibraryEx(file);
+  const auto firstName = [](const pe::TPeModule* m) {
     return m && !m->Resources().empty() && !m->Resources().back().Names.empty()
                ? m->Resources().back().Names.front().Name.Text()
                : std::string();
   };
+  std::vector<pe::TResItem> items;
   {
-    const pe::TKeepLoaded keep(a);
-    EXPECT_EQ(firstName(a), "A");
-    // Another file under the kept name (a new inode, as a save makes) is read anew.
+    const pe::HMODULE m = pe::LoadLibraryEx(a);
+    ASSERT_TRUE(m && pe::ReadAllResources(*m, items));
+    // Another file under the name (a new inode, as a save makes): the module keeps its bytes.
     std::filesystem::copy_file(b, a + ".new");
     std::filesystem::rename(a + ".new", a);
-    EXPECT_EQ(firstName(a), "BB");
-    // So is a file rewritten in place to another size.
-    icofix::WriteAll(a, Bytes(10, 0));
-    EXPECT_EQ(firstName(a), "");
+    EXPECT_EQ(firstName(m.get()), "A");
+    const pe::HRSRC r = pe::FindResource(m.get(), TResName::Int(1), TResName::Int(pe::RT_ICON));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Bytes(pe::LoadResource(m.get(), r), pe::LoadResource(m.get(), r) + r->Size), image);
+    EXPECT_EQ(firstName(pe::LoadLibraryEx(a).get()), "BB");
   }
-  std::filesystem::copy_file(b, a, std::filesystem::copy_options::overwrite_existing);
-  EXPECT_EQ(firstName(a), "BB");
+  // The items view bytes that outlive the module they came from.
+  const auto icon = std::find_if(items.begin(), items.end(), [](const pe::TResItem& it) {
+    return it.Type.IsInt && it.Type.Id == pe::RT_ICON;
+  });
+  ASSERT_NE(icon, items.end());
+  EXPECT_EQ(Bytes(icon->Data.data(), icon->Data.data() + icon->Data.size()), image);
+  // An empty file is no module.
+  icofix::WriteAll(a, Bytes());
+  EXPECT_FALSE(pe::LoadLibraryEx(a));
 }
 
 }  // namespace

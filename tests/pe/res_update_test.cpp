@@ -6,6 +6,7 @@
 #include "pe_fixture.h"
 #include "platform/pe/PeModule.h"
 #include "platform/pe/ResUpdate.h"
+#include "unwritable_folder.h"
 
 namespace {
 
@@ -225,10 +226,112 @@ TEST(Rewrite, NoRoomForASectionHeaderIsRefused) {
   ASSERT_TRUE(m);
   std::vector<pe::TResItem> items;
   ASSERT_TRUE(pe::ReadAllResources(*m, items));
+  // More than the old section's room, so that a new section is needed.
+  items.push_back({TResName::Int(10), TResName::Int(99), 0x409, 0, Bytes(1 << 16, 7)});
   Bytes out;
   std::string why;
   EXPECT_FALSE(pe::RebuildModule(*m, items, out, &why));
   EXPECT_NE(why, "");
+}
+
+// The resource section of an EXE lies before .reloc and the debug sections: a new one that
+// fits takes its place, a larger one goes behind the others and the old one's bytes go.
+TEST(Rewrite, AResourceSectionBeforeOthersLeavesNoDeadCopy) {
+  const struct Case {
+    const char* what;
+    int side;  // of the replacing 32-bit image
+    bool fits;
+  } cases[] = {{"fits", 16, true}, {"grows", 128, false}};
+  for (const pefix::Kind kind : {pefix::Kind::Exe64, pefix::Kind::Exe32})
+    for (const Case& c : cases) {
+      TempDir dir;
+      const std::string mod = pefix::Build(dir.path(), Groups(), kind, "m.exe");
+      ASSERT_FALSE(mod.empty());
+      const Bytes before = icofix::ReadAll(mod);
+      const std::unique_ptr<pe::TPeModule> old = pe::TPeModule::Parse(before);
+      ASSERT_TRUE(old);
+      const auto rsrc = [](const pe::TPeModule& m) {
+        for (std::size_t i = 0; i < m.Sections().size(); ++i)
+          if (m.Sections()[i].VirtualAddress == m.Directory(pe::kDirResource).VirtualAddress)
+            return i;
+        return m.Sections().size();
+      };
+      const std::size_t oldAt = rsrc(*old);
+      ASSERT_LT(oldAt + 1, old->Sections().size()) << "the section is not the last";
+      const pe::TSection oldRsrc = old->Sections()[oldAt];
+
+      const Bytes icon = Block(c.side, c.side, 32, -1, 70);
+      pe::HUPDATE u = pe::BeginUpdateResource(mod, false);
+      ASSERT_TRUE(u);
+      ASSERT_TRUE(pe::UpdateResource(u.get(), TResName::Int(pe::RT_ICON), TResName::Int(1), 0x409,
+                                     icon.data(), std::uint32_t(icon.size())));
+      ASSERT_TRUE(pe::EndUpdateResource(std::move(u), false)) << c.what;
+      const Bytes after = icofix::ReadAll(mod);
+      ExpectObjdumpAccepts(mod);
+      EXPECT_EQ(pefix::Run("wrestool -x --raw -t 3 -n 1 " + pefix::Quote(mod)).out,
+                std::string(icon.begin(), icon.end()))
+          << c.what;
+      const std::unique_ptr<pe::TPeModule> m = pe::TPeModule::Parse(after);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(OptField(after, 64), pe::PeCheckSum(after, m->OptionalHeaderOffset() + 64));
+      if (c.fits) {
+        EXPECT_EQ(after.size(), before.size()) << c.what;
+        ASSERT_EQ(m->Sections().size(), old->Sections().size());
+        EXPECT_EQ(rsrc(*m), oldAt);
+        continue;
+      }
+      // The old section keeps its addresses and gives up its bytes; the file grows by the new
+      // section less the old one.
+      ASSERT_EQ(m->Sections().size(), old->Sections().size() + 1);
+      const pe::TSection& gone = m->Sections()[oldAt];
+      EXPECT_EQ(gone.VirtualAddress, oldRsrc.VirtualAddress);
+      EXPECT_EQ(gone.SizeOfRawData, 0u);
+      const pe::TSection& added = m->Sections().back();
+      EXPECT_EQ(rsrc(*m), m->Sections().size() - 1);
+      EXPECT_EQ(after.size(), before.size() - oldRsrc.SizeOfRawData + added.SizeOfRawData);
+      // The sections behind it moved up with their contents; the symbols went with them.
+      for (std::size_t i = oldAt + 1; i < old->Sections().size(); ++i) {
+        const pe::TSection& was = old->Sections()[i];
+        const pe::TSection& now = m->Sections()[i];
+        EXPECT_EQ(now.PointerToRawData, was.PointerToRawData - oldRsrc.SizeOfRawData);
+        EXPECT_TRUE(std::equal(before.begin() + was.PointerToRawData,
+                               before.begin() + was.PointerToRawData + was.SizeOfRawData,
+                               after.begin() + now.PointerToRawData))
+            << was.Name;
+      }
+      EXPECT_NE(pefix::Run("x86_64-w64-mingw32-objdump -t " + pefix::Quote(mod)).out.find("main"),
+                std::string::npos);
+    }
+}
+
+// Where the folder allows no new file, the module is rewritten in place, its kept bytes read
+// from the old file before any is overwritten.
+TEST(Rewrite, AModuleInAFolderWithoutNewFilesIsRewrittenInPlace) {
+  TempDir dir;
+  const std::string mod = pefix::Build(dir.path(), Groups(), pefix::Kind::Exe64, "m.exe");
+  ASSERT_FALSE(mod.empty());
+  const std::string folder = dir.File("ro");
+  std::filesystem::create_directory(folder);
+  const std::string file = folder + "/m.exe";
+  std::filesystem::copy_file(mod, file);
+  const UnwritableFolder ro(folder);
+  if (!ro.Refuses()) GTEST_SKIP() << "this file system cannot refuse new files";
+  const Bytes icon = Block(128, 128, 32, -1, 80);
+  pe::HUPDATE u = pe::BeginUpdateResource(file, false);
+  ASSERT_TRUE(u);
+  ASSERT_TRUE(pe::UpdateResource(u.get(), TResName::Int(pe::RT_ICON), TResName::Int(1), 0x409,
+                                 icon.data(), std::uint32_t(icon.size())));
+  ASSERT_TRUE(pe::EndUpdateResource(std::move(u), false));
+  ExpectObjdumpAccepts(file);
+  EXPECT_EQ(pefix::Run("wrestool -x --raw -t 3 -n 1 " + pefix::Quote(file)).out,
+            std::string(icon.begin(), icon.end()));
+  // The other resources came through the old file unchanged.
+  const std::vector<pe::TResItem> before = Items(mod), after = Items(file);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].Type.Id == pe::RT_ICON && before[i].Name.Id == 1) continue;
+    EXPECT_EQ(after[i].Data, before[i].Data) << i;
+  }
 }
 
 }  // namespace
