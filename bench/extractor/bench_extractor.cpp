@@ -179,17 +179,16 @@ void CompareWithWrestool(benchmark::State& state, const std::string& module, std
       [&] { Must(std::system(cmd.c_str()) == 0, "wrestool failed"); });
 }
 
+// The data sections of the PNG modules, in MB.
+void DataSizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("data_MB")->Arg(0)->Arg(16)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 // Listing and saving the eight groups of a module with a data section of state.range(0) MB.
 void BM_ListAndSaveAllPngGroups(benchmark::State& state) {
   CompareWithWrestool(state, PngModule(int(state.range(0))), 8);
 }
-BENCHMARK(BM_ListAndSaveAllPngGroups)
-    ->ArgName("data_MB")
-    ->Arg(0)
-    ->Arg(16)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_ListAndSaveAllPngGroups)->Apply(DataSizes);
 
 void BM_ListAndSave300Groups(benchmark::State& state) {
   CompareWithWrestool(state, Module300(), 300);
@@ -217,13 +216,7 @@ void CompareWithCopy(benchmark::State& state, const std::string& module, bool wi
 void BM_ReplaceGroupInPngModule(benchmark::State& state) {
   CompareWithCopy(state, PngModule(int(state.range(0))), false);
 }
-BENCHMARK(BM_ReplaceGroupInPngModule)
-    ->ArgName("data_MB")
-    ->Arg(0)
-    ->Arg(16)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_ReplaceGroupInPngModule)->Apply(DataSizes);
 
 // The window's whole command: the copy, then the replacement in it.
 void BM_CopyAndReplaceGroupInPngModule(benchmark::State& state) {
