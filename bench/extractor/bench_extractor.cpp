@@ -17,8 +17,8 @@
 
 #include "extractor/ov_BmpModule.h"
 #include "icon/ov_IcoClass.h"
+#include "pe_fixture.h"
 #include "platform/sys/Messages.h"
-#include "tests/support/pe_fixture.h"
 
 namespace {
 
