@@ -1,7 +1,6 @@
 // Freehand tools (pencil, brush, eraser), the dropper, the fill and the spray.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +19,7 @@ class TZmPencil : public TZmPaint {
   void OnMouseUp(TShiftState shift, int x, int y) override;
   void SetValue(TColor color, int p2, int p3, int p4, int p5, int p6) override;
 
-  std::array<TPoint, kStrokePoints> Points{};
+  TPointList<kStrokePoints> Points;
   int LastIndex = 0;
 
  protected:

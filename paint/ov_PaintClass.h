@@ -3,9 +3,40 @@
 // with the grid and finally copies the result into the image.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "platform/gdi/Graphics.h"
+
+// A tool's fixed list of N points, all (0, 0) at first. The freehand tools and the lasso are
+// made at every tool choice (the pencil at start-up) and a path uses few of their 65535 places:
+// the list's memory comes zeroed and untouched from the system, where filling half a megabyte
+// with zeros would take a fresh page for every 4 KB of it.
+template <std::size_t N>
+class TPointList {
+  static_assert(std::is_trivially_copyable_v<TPoint>, "zero bytes must make the point (0, 0)");
+
+ public:
+  TPointList() : points_(static_cast<TPoint*>(std::calloc(N, sizeof(TPoint)))) {
+    if (!points_) throw std::bad_alloc();
+  }
+  ~TPointList() { std::free(points_); }
+  TPointList(const TPointList&) = delete;
+  TPointList& operator=(const TPointList&) = delete;
+
+  TPoint& operator[](std::size_t i) { return points_[i]; }
+  const TPoint& operator[](std::size_t i) const { return points_[i]; }
+  TPoint& back() { return points_[N - 1]; }
+  const TPoint& back() const { return points_[N - 1]; }
+  TPoint* data() { return points_; }
+  const TPoint* data() const { return points_; }
+  static constexpr std::size_t size() { return N; }
+
+ private:
+  TPoint* points_;
+};
 
 // The editor's tool numbers, one for each tool button; the editor's tool table gives the class
 // each one makes. The text tool makes none.

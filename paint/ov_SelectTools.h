@@ -2,7 +2,6 @@
 // hit test and the keyed paste of one bitmap over another.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -89,7 +88,7 @@ class TZmSelectAdv : public TZmPaint {
   void SetValue(TColor color, int p2, int p3, TBitmap* selBmp, int restartMarker, int p6);
 
   TBitmap* SelBmp = nullptr;
-  std::array<TPoint, kLassoPoints> Points{};
+  TPointList<kLassoPoints> Points;
   std::uint32_t LastIndex = 0;
   int RestartMarker = 0;
 
