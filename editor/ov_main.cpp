@@ -882,6 +882,8 @@ void TfrmMain::FormActivate() {
     if (!FIcon->IsIcon) mnuToolHotSpot->setEnabled(true);
     failure = QStringLiteral("从文件载入图标失败.");
     ok = FIcon->LoadFromFile(arg.toStdString());
+    if (ok && FIcon->SourceImageCount() > FIcon->ImageCount())
+      FFileImages = FIcon->SourceImageCount();
   } else if (arg == QString::fromUtf8(kUntitledIcon)) {
     FFileName = arg;
     FIcon->IsIcon = true;
@@ -907,6 +909,12 @@ void TfrmMain::FormActivate() {
                          btnImageAdd, btnImageDel, btnChangeFmt, btnDuplicate})
     b->setEnabled(true);
   ReapplyCurrentTool();
+  if (FFileImages)
+    ui::ShowMessage(
+        this, QStringLiteral("文件中有 %1 个图像, 只打开了前 %2 个.\n保存到此文件将丢失其余 %3 个.")
+                  .arg(FFileImages)
+                  .arg(FIcon->ImageCount())
+                  .arg(FFileImages - FIcon->ImageCount()));
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {

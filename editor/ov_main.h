@@ -364,6 +364,12 @@ class TfrmMain : public QMainWindow {
   bool PaletteBoxColor(int X, int Y, TColor& Color) const;
   // The last Save could not write: the close prompt's Yes then keeps the window open.
   bool FSaveFailed = false;
+  // The images of the opened file when it held more than the document keeps; 0 once the
+  // file holds the document's images.
+  int FFileImages = 0;
+  // Asks before a write to Name would leave out images of the opened file; false, with the
+  // file untouched, when the user declines.
+  bool ConfirmCutSave(const QString& Name);
   // The colour last taken in ColorDlg1: Qt forgets it on a cancel, the dialog reopens at it.
   QColor FLastDialogColor = Qt::black;
   // Starts a program detached; tests see the starts here in place of processes.

@@ -227,13 +227,25 @@ QString TfrmMain::RunFileDialog(ui::TFileNameDialog* Dialog, const char* Filter,
 }
 
 bool TfrmMain::ReportWrite(bool Ok, const QString& Name) {
-  if (Ok) {
-    StatusBar1->SetText(3, QString::fromUtf8(kSaved));
-  } else {
+  // The panel never keeps the success of an earlier write.
+  StatusBar1->SetText(3, Ok ? QString::fromUtf8(kSaved) : QString());
+  if (!Ok) {
     ui::MessageBoxS(this, QStringLiteral("保存文件失败.\n") + Name, QStringLiteral("错误"),
                     MB_OK | MB_ICONERROR);
   }
   return Ok;
+}
+
+bool TfrmMain::ConfirmCutSave(const QString& Name) {
+  if (FFileImages == 0 || QFileInfo(Name) != QFileInfo(FFileName)) return true;
+  const QString text = QStringLiteral("%1 中有 %2 个图像, 保存后只剩 %3 个.\n仍然保存 ?")
+                           .arg(FFileName)
+                           .arg(FFileImages)
+                           .arg(FIcon->ImageCount());
+  if (ui::MessageBoxS(this, text, QStringLiteral("确认"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    return true;
+  StatusBar1->SetText(3, QString());
+  return false;
 }
 
 void TfrmMain::tbtnSaveClick() {
@@ -241,11 +253,17 @@ void TfrmMain::tbtnSaveClick() {
   const bool untitledIcon = FFileName == QString::fromUtf8(kUntitledIcon);
   const bool untitledCursor = FFileName == QString::fromUtf8(kUntitledCursor);
   if (!untitledIcon && !untitledCursor) {
+    // A declined save counts as not written: closing then keeps the window and its edits.
+    if (!ConfirmCutSave(FFileName)) {
+      FSaveFailed = true;
+      return;
+    }
     // A floating selection is not part of the document and is not merged by Save.
     if (!ReportWrite(FIcon->SaveToFile(FFileName.toStdString()), FFileName)) {
       FSaveFailed = true;
       return;
     }
+    FFileImages = 0;
     tbtnSave->setEnabled(false);
     return;
   }
@@ -274,6 +292,7 @@ void TfrmMain::mnuFileSaveAsClick() {
       RunFileDialog(FileDialog(SaveDlg1, this, QFileDialog::AcceptSave), kSaveAsFilter, nullptr);
   if (name.isEmpty()) return;
   const QString ext = UpperExt(name);
+  if (!ConfirmCutSave(name)) return;
   if (FHasSelection) DropSelection();
   bool ok;
   if (ext == ".ICO" || ext == ".CUR") {
@@ -282,6 +301,7 @@ void TfrmMain::mnuFileSaveAsClick() {
     FIcon->IsIcon = ext == ".ICO";
     ok = FIcon->SaveToFile(name.toStdString());
     FIcon->IsIcon = wasIcon;
+    if (ok && QFileInfo(name) == QFileInfo(FFileName)) FFileImages = 0;
   } else if (ext == ".BMP") {
     ok = FWorkBmp->SaveToFile(name.toStdString());
   } else {

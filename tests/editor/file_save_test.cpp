@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 #include <sstream>
@@ -31,6 +32,39 @@ int FileType(const QString& name) {
 QByteArray Contents(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The image count of an icon file's header.
+int ImagesIn(const QString& name) {
+  const QByteArray head = Contents(name).left(6);
+  return head.size() == 6 ? (uchar(head[4]) | uchar(head[5]) << 8) : -1;
+}
+
+// An icon file of n 16 x 16 images; the first colour byte of image k is k.
+void WriteImages(const QString& name, int n) {
+  TZmIcon one;
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(one.AddImage(16, 16, 24) && one.SaveToMemory(bytes));
+  const QByteArray block(reinterpret_cast<const char*>(bytes.data()) + 22, int(bytes.size()) - 22);
+  QByteArray out;
+  auto put = [&out](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) out.append(char(v >> (8 * i)));
+  };
+  put(0, 2);
+  put(1, 2);
+  put(std::uint32_t(n), 2);
+  for (int k = 0; k < n; ++k) {
+    put(16 | 16 << 8, 2);
+    put(0, 2);
+    put(1, 2);
+    put(24, 2);
+    put(std::uint32_t(block.size()), 4);
+    put(std::uint32_t(6 + 16 * n + k * block.size()), 4);
+  }
+  for (int k = 0; k < n; ++k) out.append(block).data()[out.size() - block.size() + 40] = char(k);
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(out);
 }
 
 TEST_F(FileSave, UntitledDocumentsAskForANameAndTakeIt) {
@@ -134,6 +168,100 @@ TEST_F(FileSave, FailedWriteKeepsTheEditsAndTheWindow) {
   bool canClose = true;
   w->FormCloseQuery(canClose);
   EXPECT_FALSE(canClose);
+}
+
+TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
+  const QString name = File("forty.ico");
+  WriteImages(name, 40);
+  const QByteArray original = Contents(name);
+  Make({name});
+  ASSERT_EQ(w->ListBox1->count(), 32);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "文件中有 40 个图像, 只打开了前 32 个.\n保存到此文件将丢失其余 8 个.");
+  EXPECT_EQ(messages.shown[0].caption, "Zembrani Orvandi");
+  const std::string question =
+      name.toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?";
+  auto expectAsked = [&] {
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, question);
+    EXPECT_EQ(messages.shown[0].caption, "确认");
+    EXPECT_EQ(messages.shown[0].flags, MB_YESNO | MB_ICONQUESTION);
+    messages.shown.clear();
+  };
+
+  // No to Ctrl+S leaves the file, the edits and no success text.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->tbtnSave->setEnabled(true);
+  w->StatusBar1->SetText(3, "保存文件成功.");
+  messages.shown.clear();
+  messages.answer = IDNO;
+  QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+  expectAsked();
+  EXPECT_EQ(Contents(name), original);
+  EXPECT_TRUE(w->tbtnSave->isEnabled());
+  EXPECT_EQ(w->StatusBar1->Text(3), "");
+
+  // Closing with Yes to the save question and No to this one keeps the window.
+  messages.answers = {IDYES, IDNO};
+  bool canClose = true;
+  w->FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, question);
+  EXPECT_EQ(Contents(name), original);
+  messages.shown.clear();
+
+  // Save As asks only for the opened file itself, also through a link.
+  Answer(File("copy.ico"));
+  w->mnuFileSaveAsClick();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(ImagesIn(File("copy.ico")), 32);
+  ASSERT_TRUE(QFile::link(name, File("link.ico")));
+  Answer(File("link.ico"));
+  w->mnuFileSaveAsClick();
+  expectAsked();
+  EXPECT_EQ(Contents(name), original);
+
+  // Yes writes the 32 images; the file then holds what the document holds and Save asks no more.
+  messages.answer = IDYES;
+  w->tbtnSaveClick();
+  expectAsked();
+  EXPECT_EQ(ImagesIn(name), 32);
+  TZmIcon back;
+  ASSERT_TRUE(back.LoadFromFile(name.toStdString()));
+  EXPECT_EQ(back.XorDataPointer(31)[0], 31);
+  w->tbtnSave->setEnabled(true);
+  w->tbtnSaveClick();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(w->StatusBar1->Text(3), "保存文件成功.");
+}
+
+TEST_F(FileSave, AFailedWriteLeavesNoSuccessTextOfAnEarlierOne) {
+  // Save and Save As, each after a save that succeeded.
+  for (bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "save as" : "save");
+    messages.shown.clear();
+    const QString name = File(saveAs ? "as.ico" : "named.ico");
+    Make();
+    w->FFileName = name;
+    w->tbtnSaveClick();
+    ASSERT_EQ(w->StatusBar1->Text(3), "保存文件成功.");
+    // A folder in the file's place: no one can write it.
+    QFile::remove(name);
+    ASSERT_TRUE(QDir().mkdir(name));
+    if (saveAs) {
+      Answer(name);
+      w->mnuFileSaveAsClick();
+    } else {
+      w->tbtnSave->setEnabled(true);
+      w->tbtnSaveClick();
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "错误");
+    EXPECT_EQ(w->StatusBar1->Text(3), "");
+  }
 }
 
 TEST_F(FileSave, CtrlSFollowsTheSaveButton) {
