@@ -708,6 +708,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
         w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this);
     if (focused && w->window() == this) {
       auto* key = static_cast<QKeyEvent*>(e);
+      // Qt's shortcut map on X11 drops the keypad modifier from the keys it tries, so the zoom
+      // items' keypad shortcuts never match there: their keys arrive here as key presses.
+      for (QAction* zoom : {mnuViewRoomIn, mnuViewRoomOut, mnuViewRoomAuto}) {
+        if (zoom->shortcut() != QKeySequence(key->keyCombination())) continue;
+        if (zoom->isEnabled()) zoom->trigger();
+        return true;
+      }
       if (key->text().size() == 1) {
         QChar c = key->text().at(0);
         FormKeyPress(c);
@@ -719,11 +726,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   if (watched == ListBox1->viewport()) {
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+    // The second press of a double click is a press too: a quick click and drag exchanges.
+    const bool press =
+        e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press || e->type() == QEvent::MouseButtonRelease) {
       auto* m = static_cast<QMouseEvent*>(e);
       const QPoint p = m->position().toPoint();
       const TShiftState shift = ui::ShiftStateOf(m->modifiers(), m->buttons());
-      if (e->type() == QEvent::MouseButtonPress)
+      if (press)
         ListBox1MouseDown(m->button(), shift, p.x(), p.y());
       else
         ListBox1MouseUp(m->button(), shift, p.x(), p.y());

@@ -66,6 +66,14 @@ void TfrmMain::CreateEditControls() {
   for (const auto& [button, item] : follow) new EnabledFollower(button, item);
   ListBox1->setDragDropMode(QAbstractItemView::NoDragDrop);
   ListBox1->viewport()->installEventFilter(new HeldMoveFilter(ListBox1));
+  // The highlight is the current image's, whatever Qt's mouse handling selects after our own
+  // handlers ran (a release over another entry selects it without making it current).
+  connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const int i = CurrentImage();
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (i >= 0 && (selected.size() != 1 || ListBox1->row(selected.first()) != i))
+      SelectImageEntry(i);
+  });
 }
 
 // ---- floating selection -------------------------------------------------------------------

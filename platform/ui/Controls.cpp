@@ -46,11 +46,16 @@ void TPanel::mouseReleaseEvent(QMouseEvent* e) {
 
 TStatusBar::TStatusBar(const std::vector<int>& widths, QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(false);
-  for (int w : widths) {
+  for (std::size_t i = 0; i < widths.size(); ++i) {
     auto* label = new QLabel(this);
-    label->setFixedWidth(w);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    addWidget(label);
+    // The last panel takes the rest of the bar, up to the window's right edge.
+    const bool last = i + 1 == widths.size();
+    if (last)
+      label->setMinimumWidth(widths[i]);
+    else
+      label->setFixedWidth(widths[i]);
+    addWidget(label, last ? 1 : 0);
     panels_.push_back(label);
   }
 }

@@ -38,6 +38,8 @@ class TPanel : public QFrame {
   bool pressed_ = false;
 };
 
+// Panels of the given widths, left to right; the last one is at least its width and takes the
+// rest of the bar.
 class TStatusBar : public QStatusBar {
   Q_OBJECT
  public:

@@ -40,6 +40,13 @@ inline testing::AssertionResult RunChild(const QString& filter, int cases) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("ORV_X11_CHILD", "1");
+#ifdef QT_TESTCASE_SOURCEDIR
+  // Under LeakSanitizer: what system libraries keep until a windowing process ends is not ours.
+  const QString lsan = env.value("LSAN_OPTIONS");
+  env.insert("LSAN_OPTIONS", QStringLiteral("suppressions=" QT_TESTCASE_SOURCEDIR
+                                            "/e2e/lsan_suppressions.txt:print_suppressions=0") +
+                                 (lsan.isEmpty() ? QString() : ":" + lsan));
+#endif
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start("bash", {"-c", kOnOwnXvfb, "bash", QCoreApplication::applicationFilePath(),
