@@ -431,6 +431,8 @@ void TfrmMain::btnReplaceClick() {
     Message(this, "必须保存修改后的 Exe/Dll 到另一个地方.");
     return;
   }
+  // A save's success is not left beside whatever this command ends with.
+  StatusPanel1->clear();
   // A copy that failed must not let the replacement change whatever had that name before.
   if (!CopyFile(FileName, copy)) {
     MessageBox(this, "Load library failed.", "Error", MB_OK | MB_ICONERROR);

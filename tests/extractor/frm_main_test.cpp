@@ -311,15 +311,20 @@ TEST_F(Window, ReplacingAGroupInACopy) {
   EXPECT_TRUE(pe::FindResourceEx(copy.get(), pe::TResName::Int(pe::RT_GROUP_ICON),
                                  pe::TResName::Str(u"MAINICON"), 0x409));
 
-  // An icon file that cannot be read: the reader's message, then the window's.
+  // An icon file that cannot be read: the reader's message, then the window's; the success of
+  // a save before does not stay.
+  frm.ListBox1->setCurrentRow(1);
+  Answer(frm.SaveDlg1, dir.File("saved.ico"));
+  frm.btnExtractClick();
+  ASSERT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功."));
   icofix::WriteAll(dir.File("bad.ico"), icofix::IcoFile({{Bytes(10, 0)}}));
   Answer(frm.OpenDlg2, dir.File("bad.ico"));
   Answer(frm.SaveDlg2, dir.File("copy2.exe"));
-  frm.ListBox1->setCurrentRow(1);
   frm.btnReplaceClick();
   EXPECT_EQ(Texts(), (std::vector<std::string>{"错误读取文件", "替换 Exe/Dll 图标失败."}));
   EXPECT_EQ(messages.shown[1].caption, "Error");
   EXPECT_EQ(icofix::ReadAll(dir.File("copy2.exe")), original);
+  EXPECT_EQ(frm.StatusPanel1->text(), "");
 }
 
 TEST_F(Window, WritesThatFailAreReportedAndNotCounted) {
