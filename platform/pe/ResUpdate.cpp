@@ -169,7 +169,8 @@ class TLayout {
         sum.Add(p.data, std::size_t(p.size));
         continue;
       }
-      chunk.resize(std::size_t(std::min<std::uint64_t>(p.size, 1 << 18)));
+      // Small enough to come from the heap, so that its pages are not new at every call.
+      chunk.resize(std::size_t(std::min<std::uint64_t>(p.size, 1 << 16)));
       for (std::uint64_t done = 0; done < p.size;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(p.size - done, chunk.size()));
         const ssize_t got = ::pread(m_.FileDescriptor(), chunk.data(), n, off_t(p.from + done));
@@ -187,14 +188,15 @@ class TLayout {
     for (const Piece& p : pieces_) out.insert(out.end(), p.data, p.data + p.size);
   }
 
-  // The new file with only the bytes made here or owned by items in place: enough to read its
-  // headers and resources, without touching the kept bytes. Null when memory runs out.
+  // The new file with only the bytes made here in place (headers, the resource directory):
+  // enough to parse it, while the resources' data are read through At. Null when memory runs
+  // out.
   std::shared_ptr<std::uint8_t> Probe() const {
     std::shared_ptr<std::uint8_t> probe(new (std::nothrow) std::uint8_t[std::size_t(size_)],
                                         std::default_delete<std::uint8_t[]>());
     if (!probe) return nullptr;
     for (std::size_t i = 0; i < pieces_.size(); ++i)
-      if (!pieces_[i].kept) std::memcpy(probe.get() + starts_[i], pieces_[i].data, pieces_[i].size);
+      if (pieces_[i].own) std::memcpy(probe.get() + starts_[i], pieces_[i].data, pieces_[i].size);
     return probe;
   }
 
