@@ -151,7 +151,7 @@ void TfrmMain::LoadRecentFiles() {
   QStringList names;
   {
     ui::TRegistry reg;
-    reg.OpenKey(QString::fromLatin1(ui::kSettingsKey) + "\\RecentFiles", true);
+    reg.OpenKey(QString::fromLatin1(ui::kRecentFilesKey), true);
     for (int i = 0; i < ZRecentFile::kMaxFiles; ++i)
       if (auto name = reg.ReadString(QString::number(i))) names << *name;
   }
@@ -163,7 +163,7 @@ void TfrmMain::SaveRecentFiles() {
   if (FRecent->FileCount() == 0) return;
   {
     ui::TRegistry reg;
-    reg.OpenKey(QString::fromLatin1(ui::kSettingsKey) + "\\RecentFiles", true);
+    reg.OpenKey(QString::fromLatin1(ui::kRecentFilesKey), true);
     for (int i = 0; i < FRecent->FileCount(); ++i)
       reg.WriteString(QString::number(i), QString::fromStdString(FRecent->FileName(i)));
   }

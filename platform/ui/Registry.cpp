@@ -5,6 +5,15 @@
 
 namespace ui {
 
+namespace {
+
+// The key \Software\Zembra\Orvandi: organisation "Zembra", application "Orvandi".
+std::unique_ptr<QSettings> OpenStore() {
+  return std::make_unique<QSettings>(QStringLiteral("Zembra"), QStringLiteral("Orvandi"));
+}
+
+}  // namespace
+
 TRegistry::TRegistry() = default;
 
 TRegistry::~TRegistry() { CloseKey(); }
@@ -19,7 +28,7 @@ bool TRegistry::OpenKey(const QString& key, bool) {
   CloseKey();
   group_ = k.mid(root.size() + 1);
   group_.replace('\\', '/');
-  settings_ = std::make_unique<QSettings>(QStringLiteral("Zembra"), QStringLiteral("Orvandi"));
+  settings_ = OpenStore();
   return true;
 }
 
@@ -75,6 +84,8 @@ void TRegistry::WriteString(const QString& name, const QString& value) {
   if (old.typeId() == QMetaType::QString && old.toString() == value) return;
   settings_->setValue(Path(name), value);
 }
+
+QString TRegistry::FileName() { return OpenStore()->fileName(); }
 
 bool TRegistry::DeleteValue(const QString& name) {
   if (!ValueExists(name)) return false;

@@ -12,6 +12,8 @@ class QSettings;
 namespace ui {
 
 constexpr const char* kSettingsKey = "\\Software\\Zembra\\Orvandi";
+// The subkey of the recent-file list.
+constexpr const char* kRecentFilesKey = "\\Software\\Zembra\\Orvandi\\RecentFiles";
 
 class TRegistry {
  public:
@@ -33,6 +35,9 @@ class TRegistry {
   void WriteInteger(const QString& name, int value);
   void WriteString(const QString& name, const QString& value);
   bool DeleteValue(const QString& name);
+
+  // The file that holds the store, for messages that name it.
+  static QString FileName();
 
  private:
   QString Path(const QString& name) const;
