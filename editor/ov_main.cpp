@@ -161,9 +161,13 @@ void TfrmMain::CreateLayout() {
   setStatusBar(StatusBar1);
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
-  ConnectHandlers();
+  // Each area connects its own controls.
+  CreateCanvasControls();
+  CreateUndoControls();
+  CreateToolControls();
   CreateEditControls();
   CreateFileControls();
+  CreateColorControls();
   CreateExtrasControls();
   Timer1->start();
   // Letter keys choose tools whichever control has the focus.
@@ -529,162 +533,15 @@ void TfrmMain::CreateRightPanels() {
   columns->addWidget(Panel5);
 }
 
-void TfrmMain::ConnectHandlers() {
-  auto on = [this](QToolButton* b, void (TfrmMain::*slot)()) {
-    connect(b, &QToolButton::clicked, this, slot);
-  };
-  auto onMenu = [this](QAction* a, void (TfrmMain::*slot)()) {
-    connect(a, &QAction::triggered, this, slot);
-  };
-  // toolbar and the menu items that share its commands
-  on(tbtnNew, &TfrmMain::tbtnNewClick);
-  onMenu(mnuFileNewIcon, &TfrmMain::tbtnNewClick);
-  onMenu(mnuFileNewCursor, &TfrmMain::mnuFileNewCursorClick);
-  on(tbtnOpen, &TfrmMain::tbtnOpenClick);
-  onMenu(mnuFileOpen, &TfrmMain::tbtnOpenClick);
-  on(tbtnSave, &TfrmMain::tbtnSaveClick);
-  onMenu(mnuFileSave, &TfrmMain::tbtnSaveClick);
-  onMenu(mnuFileSaveAs, &TfrmMain::mnuFileSaveAsClick);
-  onMenu(mnuSettings, &TfrmMain::mnuSettingsClick);
-  QAction* recent[] = {mnuRecent0, mnuRecent1, mnuRecent2, mnuRecent3, mnuRecent4};
-  for (int i = 0; i < 5; ++i)
-    connect(recent[i], &QAction::triggered, this, [this, i] { mnuRecent0Click(i); });
-  onMenu(mnuFileExit, &TfrmMain::mnuFileExitClick);
+void TfrmMain::ConnectCommand(void (TfrmMain::*Slot)(), QToolButton* Button,
+                              std::initializer_list<QAction*> Items) {
+  if (Button) connect(Button, &QToolButton::clicked, this, Slot);
+  for (QAction* item : Items) connect(item, &QAction::triggered, this, Slot);
+}
 
-  on(tbtnUndo, &TfrmMain::tbtnUndoClick);
-  onMenu(mnuEditUndo, &TfrmMain::tbtnUndoClick);
-  on(tbtnRedo, &TfrmMain::tbtnRedoClick);
-  onMenu(mnuEditRedo, &TfrmMain::tbtnRedoClick);
-  on(tbtnCut, &TfrmMain::tbtnCutClick);
-  onMenu(mnuEditCut, &TfrmMain::tbtnCutClick);
-  onMenu(pmuCut, &TfrmMain::tbtnCutClick);
-  on(tbtnCopy, &TfrmMain::tbtnCopyClick);
-  onMenu(mnuEditCopy, &TfrmMain::tbtnCopyClick);
-  onMenu(pmuCopy, &TfrmMain::tbtnCopyClick);
-  on(tbtnPaste, &TfrmMain::tbtnPasteClick);
-  onMenu(mnuEditPaste, &TfrmMain::tbtnPasteClick);
-  onMenu(pmuPaste, &TfrmMain::tbtnPasteClick);
-  on(tbtnClear, &TfrmMain::tbtnClearClick);
-  onMenu(mnuEditDel, &TfrmMain::tbtnClearClick);
-  onMenu(pmuDelete, &TfrmMain::tbtnClearClick);
-  onMenu(mnuEditSelectAll, &TfrmMain::mnuEditSelectAllClick);
-  onMenu(pmuSelectAll, &TfrmMain::mnuEditSelectAllClick);
-  onMenu(pmuMerge, &TfrmMain::pmuMergeClick);
-
-  on(tbtnRoomIn, &TfrmMain::tbtnRoomInClick);
-  onMenu(mnuViewRoomIn, &TfrmMain::tbtnRoomInClick);
-  on(tbtnRoomAuto, &TfrmMain::tbtnRoomAutoClick);
-  onMenu(mnuViewRoomAuto, &TfrmMain::tbtnRoomAutoClick);
-  on(tbtnRoomOut, &TfrmMain::tbtnRoomOutClick);
-  onMenu(mnuViewRoomOut, &TfrmMain::tbtnRoomOutClick);
-  on(tbtnModeRGB, &TfrmMain::tbtnModeRGBClick);
-  onMenu(mnuImageRGB, &TfrmMain::tbtnModeRGBClick);
-  on(tbtnModeAlpha, &TfrmMain::tbtnModeAlphaClick);
-  onMenu(mnuImageAlpha, &TfrmMain::tbtnModeAlphaClick);
-
-  on(tbtnExeDll, &TfrmMain::tbtnExeDllClick);
-  onMenu(mnuToolExtract, &TfrmMain::tbtnExeDllClick);
-  on(tbtnPicToIco, &TfrmMain::tbtnPicToIcoClick);
-  onMenu(mnuToolPicToIco, &TfrmMain::tbtnPicToIcoClick);
-  onMenu(mnuToolHotSpot, &TfrmMain::mnuToolHotSpotClick);
-  on(tbtnHelp, &TfrmMain::tbtnHelpClick);
-  onMenu(mnuHelpCont, &TfrmMain::tbtnHelpClick);
-  on(tbtnWebsite, &TfrmMain::tbtnWebsiteClick);
-  onMenu(mnuHelpWeb, &TfrmMain::tbtnWebsiteClick);
-  onMenu(mnuHelpEmail, &TfrmMain::mnuHelpEmailClick);
-  onMenu(mnuHelpAbout, &TfrmMain::mnuHelpAboutClick);
-
-  onMenu(mnuEffectFilpHor, &TfrmMain::mnuEffectFilpHorClick);
-  onMenu(mnuEffectFilpVer, &TfrmMain::mnuEffectFilpVerClick);
-  onMenu(mnuEffectRotateArb, &TfrmMain::mnuEffectRotateArbClick);
-  onMenu(mnuEffectRotate90, &TfrmMain::mnuEffectRotate90Click);
-  onMenu(mnuEffectRotate270, &TfrmMain::mnuEffectRotate270Click);
-  onMenu(mnuEffectRotate180, &TfrmMain::mnuEffectRotate180Click);
-
-  // The main menu's items take the toolbar's states when a menu opens.
-  for (QMenu* m : {mnuFile, mnuEdit, mnuView, mnuImage, mnuEffect, mnuTool, mnuHelp})
-    connect(m, &QMenu::aboutToShow, this, &TfrmMain::WMMenuSelect);
-  connect(PopupMenu2, &QMenu::aboutToShow, this, &TfrmMain::PopupMenu2Popup);
-  connect(PaintBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu2->popup(PaintBox1->mapToGlobal(at)); });
-  connect(ListBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
-  connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
-
-  // tool panel
-  on(btnPencil, &TfrmMain::btnPencilClick);
-  on(btnBrush, &TfrmMain::btnBrushClick);
-  on(btnLine, &TfrmMain::btnLineClick);
-  on(btnCurve, &TfrmMain::btnCurveClick);
-  on(btnRectFilled, &TfrmMain::btnRectFilledClick);
-  on(btnRect, &TfrmMain::btnRectClick);
-  on(btnRndRectFilled, &TfrmMain::btnRndRectFilledClick);
-  on(btnRndRect, &TfrmMain::btnRndRectClick);
-  on(btnEllipseFilled, &TfrmMain::btnEllipseFilledClick);
-  on(btnEllipse, &TfrmMain::btnEllipseClick);
-  on(btnEraser, &TfrmMain::btnEraserClick);
-  on(btnFill, &TfrmMain::btnFillClick);
-  on(btnDropper, &TfrmMain::btnDropperClick);
-  on(btnSpray, &TfrmMain::btnSprayClick);
-  on(btnMoveScale, &TfrmMain::btnMoveScaleClick);
-  on(btnText, &TfrmMain::btnTextClick);
-  on(btnSelectBas, &TfrmMain::btnSelectBasClick);
-  on(btnSelectAdv, &TfrmMain::btnSelectAdvClick);
-  connect(lbxToolOption, &QListWidget::currentRowChanged, this, &TfrmMain::lbxToolOptionClick);
-  connect(updOpacity, &ui::TSpinEdit::Change, this, &TfrmMain::updOpacityChange);
-
-  // canvas: the handlers take the keys and the buttons still held
-  auto shift = [](Qt::KeyboardModifiers m) {
-    return ui::ShiftStateOf(m, QGuiApplication::mouseButtons());
-  };
-  connect(PaintBox1, &ui::TPaintBox::OnMouseDown, this,
-          [this, shift](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-            PaintBox1MouseDown(b, shift(m), x, y);
-          });
-  connect(
-      PaintBox1, &ui::TPaintBox::OnMouseMove, this,
-      [this, shift](Qt::KeyboardModifiers m, int x, int y) { PaintBox1MouseMove(shift(m), x, y); });
-  connect(PaintBox1, &ui::TPaintBox::OnMouseUp, this,
-          [this, shift](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-            PaintBox1MouseUp(b, shift(m), x, y);
-          });
-  connect(PaintBox1, &ui::TPaintBox::OnPaint, this, &TfrmMain::PaintBox1Paint);
-
-  // colours, palette, preview
-  connect(panFrgrd, &ui::TPanel::clicked, this, &TfrmMain::panFrgrdClick);
-  connect(PaintBox4, &ui::TPaintBox::OnMouseUp, this,
-          [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
-            if (b == Qt::LeftButton && PaintBox4->rect().contains(x, y)) panFrgrdClick();
-          });
-  connect(panBkgrd, &ui::TPanel::clicked, this, &TfrmMain::panBkgrdClick);
-  on(btnClrDefault, &TfrmMain::btnClrDefaultClick);
-  on(btnClrInvert, &TfrmMain::btnClrInvertClick);
-  on(btnClrTrans, &TfrmMain::btnClrTransClick);
-  connect(PaintBox4, &ui::TPaintBox::OnPaint, this, &TfrmMain::PaintBox4Paint);
-  connect(PaintBox2, &ui::TPaintBox::OnPaint, this, &TfrmMain::PaintBox2Paint);
-  connect(
-      PaintBox2, &ui::TPaintBox::OnMouseMove, this,
-      [this, shift](Qt::KeyboardModifiers m, int x, int y) { PaintBox2MouseMove(shift(m), x, y); });
-  connect(PaintBox2, &ui::TPaintBox::OnMouseUp, this,
-          [this, shift](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-            PaintBox2MouseUp(b, shift(m), x, y);
-          });
-  connect(PaintBox3, &ui::TPaintBox::OnPaint, this, &TfrmMain::PaintBox3Paint);
-
-  // image list and its commands
-  connect(ListBox1, &QListWidget::currentRowChanged, this, &TfrmMain::ListBox1Click);
-  on(btnImageAdd, &TfrmMain::btnImageAddClick);
-  onMenu(mnuImageNew, &TfrmMain::btnImageAddClick);
-  onMenu(pmuImgAdd, &TfrmMain::btnImageAddClick);
-  on(btnImageDel, &TfrmMain::btnImageDelClick);
-  onMenu(mnuImageDel, &TfrmMain::btnImageDelClick);
-  onMenu(pmuImgDel, &TfrmMain::btnImageDelClick);
-  on(btnChangeFmt, &TfrmMain::btnChangeFmtClick);
-  onMenu(mnuImageConv, &TfrmMain::btnChangeFmtClick);
-  onMenu(pmuImgConv, &TfrmMain::btnChangeFmtClick);
-  on(btnDuplicate, &TfrmMain::btnDuplicateClick);
-  onMenu(mnuImageDup, &TfrmMain::btnDuplicateClick);
-  onMenu(pmuImgDup, &TfrmMain::btnDuplicateClick);
+TShiftState TfrmMain::MouseShift(Qt::KeyboardModifiers Keys) {
+  // The handlers take the keys and the buttons still held.
+  return ui::ShiftStateOf(Keys, QGuiApplication::mouseButtons());
 }
 
 // ---- events -------------------------------------------------------------------------------

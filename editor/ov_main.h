@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -346,7 +347,7 @@ class TfrmMain : public QMainWindow {
   // The one start of a floating selection in FSelBmp; false, starting none, when it is empty.
   bool StartSelection(int Left, int Top);
 
-  // ---- file commands, colours (file) -------------------------------------------------------
+  // ---- file commands (file), colours (colors) ---------------------------------------------
   void LoadRecentFiles();
   void SaveRecentFiles();
   void DrawPalette(const TImagePalette* Palette);
@@ -465,7 +466,7 @@ class TfrmMain : public QMainWindow {
   void mnuFileExitClick();
   void mnuSettingsClick();
 
-  // colours, palette and preview (file)
+  // colours, palette and preview (colors)
   void panFrgrdClick();
   void panBkgrdClick();
   void btnClrDefaultClick();
@@ -500,7 +501,15 @@ class TfrmMain : public QMainWindow {
   void CreateToolPanel();
   void CreateCanvas();
   void CreateRightPanels();
-  void ConnectHandlers();
+  // Connects a command's button (none for a menu-only command) and its menu and pop-up items
+  // to its one handler.
+  void ConnectCommand(void (TfrmMain::*Slot)(), QToolButton* Button,
+                      std::initializer_list<QAction*> Items = {});
+  // The shift state of a mouse event of a paint box: its keys and the buttons still held.
+  static TShiftState MouseShift(Qt::KeyboardModifiers Keys);
+  void CreateCanvasControls();
+  void CreateUndoControls();
+  void CreateToolControls();
   void CreateEditControls();
   bool CanEditImage() const;
   void CopySelection();
@@ -514,6 +523,7 @@ class TfrmMain : public QMainWindow {
   void FinishImageCommand();
   void AppendImageEntry();
   void CreateFileControls();
+  void CreateColorControls();
   void CreateExtrasControls();
 
   // The tool-button handler's steps for tool number N.

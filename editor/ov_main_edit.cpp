@@ -3,9 +3,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include "editor/ov_AddImage.h"
@@ -64,6 +66,34 @@ void TfrmMain::CreateEditControls() {
       {tbtnCut, mnuEditCut},   {tbtnCopy, mnuEditCopy}, {tbtnPaste, mnuEditPaste},
       {tbtnClear, mnuEditDel}};
   for (const auto& [button, item] : follow) new EnabledFollower(button, item);
+  ConnectCommand(&TfrmMain::tbtnCutClick, tbtnCut, {mnuEditCut, pmuCut});
+  ConnectCommand(&TfrmMain::tbtnCopyClick, tbtnCopy, {mnuEditCopy, pmuCopy});
+  ConnectCommand(&TfrmMain::tbtnPasteClick, tbtnPaste, {mnuEditPaste, pmuPaste});
+  ConnectCommand(&TfrmMain::tbtnClearClick, tbtnClear, {mnuEditDel, pmuDelete});
+  ConnectCommand(&TfrmMain::mnuEditSelectAllClick, nullptr, {mnuEditSelectAll, pmuSelectAll});
+  ConnectCommand(&TfrmMain::pmuMergeClick, nullptr, {pmuMerge});
+  ConnectCommand(&TfrmMain::mnuEffectFilpHorClick, nullptr, {mnuEffectFilpHor});
+  ConnectCommand(&TfrmMain::mnuEffectFilpVerClick, nullptr, {mnuEffectFilpVer});
+  ConnectCommand(&TfrmMain::mnuEffectRotateArbClick, nullptr, {mnuEffectRotateArb});
+  ConnectCommand(&TfrmMain::mnuEffectRotate90Click, nullptr, {mnuEffectRotate90});
+  ConnectCommand(&TfrmMain::mnuEffectRotate270Click, nullptr, {mnuEffectRotate270});
+  ConnectCommand(&TfrmMain::mnuEffectRotate180Click, nullptr, {mnuEffectRotate180});
+  // The main menu's items take the toolbar's states when a menu opens.
+  for (QMenu* m : {mnuFile, mnuEdit, mnuView, mnuImage, mnuEffect, mnuTool, mnuHelp})
+    connect(m, &QMenu::aboutToShow, this, &TfrmMain::WMMenuSelect);
+  connect(PopupMenu2, &QMenu::aboutToShow, this, &TfrmMain::PopupMenu2Popup);
+  connect(PaintBox1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu2->popup(PaintBox1->mapToGlobal(at)); });
+  connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+
+  // image list and its commands
+  connect(ListBox1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });
+  connect(ListBox1, &QListWidget::currentRowChanged, this, &TfrmMain::ListBox1Click);
+  ConnectCommand(&TfrmMain::btnImageAddClick, btnImageAdd, {mnuImageNew, pmuImgAdd});
+  ConnectCommand(&TfrmMain::btnImageDelClick, btnImageDel, {mnuImageDel, pmuImgDel});
+  ConnectCommand(&TfrmMain::btnChangeFmtClick, btnChangeFmt, {mnuImageConv, pmuImgConv});
+  ConnectCommand(&TfrmMain::btnDuplicateClick, btnDuplicate, {mnuImageDup, pmuImgDup});
   ListBox1->setDragDropMode(QAbstractItemView::NoDragDrop);
   ListBox1->viewport()->installEventFilter(new HeldMoveFilter(ListBox1));
   // The highlight is the current image's, whatever Qt's mouse handling selects after our own

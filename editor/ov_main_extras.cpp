@@ -20,6 +20,13 @@
 #include "platform/ui/UiApp.h"
 
 void TfrmMain::CreateExtrasControls() {
+  ConnectCommand(&TfrmMain::tbtnExeDllClick, tbtnExeDll, {mnuToolExtract});
+  ConnectCommand(&TfrmMain::tbtnPicToIcoClick, tbtnPicToIco, {mnuToolPicToIco});
+  ConnectCommand(&TfrmMain::mnuToolHotSpotClick, nullptr, {mnuToolHotSpot});
+  ConnectCommand(&TfrmMain::tbtnHelpClick, tbtnHelp, {mnuHelpCont});
+  ConnectCommand(&TfrmMain::tbtnWebsiteClick, tbtnWebsite, {mnuHelpWeb});
+  ConnectCommand(&TfrmMain::mnuHelpEmailClick, nullptr, {mnuHelpEmail});
+  ConnectCommand(&TfrmMain::mnuHelpAboutClick, nullptr, {mnuHelpAbout});
   // Every window of the process shows the program's own icon.
   const QIcon icon = ProgramIcon();
   if (!icon.isNull()) QApplication::setWindowIcon(icon);

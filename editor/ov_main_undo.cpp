@@ -1,0 +1,98 @@
+// Undo and redo by step files.
+#include <QFile>
+#include <QToolButton>
+
+#include "editor/ov_main.h"
+#include "platform/ui/PaintBox.h"
+#include "platform/ui/UiMessages.h"
+
+void TfrmMain::CreateUndoControls() {
+  ConnectCommand(&TfrmMain::tbtnUndoClick, tbtnUndo, {mnuEditUndo});
+  ConnectCommand(&TfrmMain::tbtnRedoClick, tbtnRedo, {mnuEditRedo});
+}
+
+QString TfrmMain::UndoFileName(int Step, bool Alpha) const {
+  return FTempDir + QString::number(quint64(winId())) + "Z_Z" + QString::number(Step) +
+         (Alpha ? ".alp" : ".rgb");
+}
+
+namespace {
+
+bool SaveStep(TBitmap& b, const QString& name, QWidget* owner) {
+  if (b.SaveToFile(QFile::encodeName(name).toStdString())) return true;
+  ui::ShowMessage(owner, QStringLiteral("Cannot create file \"%1\".").arg(name));
+  return false;
+}
+
+}  // namespace
+
+void TfrmMain::BeginUndoStep() {
+  ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
+  TBitmap& b = FAlphaMode ? *FAlphaBmp : *FWorkBmp;
+  tbtnRedo->setEnabled(false);
+  if (history.Pos() == 0 && !SaveStep(b, UndoFileName(0, FAlphaMode), this)) return;
+  history.DoIt();
+}
+
+void TfrmMain::EndUndoStep() {
+  ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
+  TBitmap& b = FAlphaMode ? *FAlphaBmp : *FWorkBmp;
+  if (!SaveStep(b, UndoFileName(history.Pos(), FAlphaMode), this)) return;
+  tbtnSave->setEnabled(true);
+  tbtnUndo->setEnabled(true);
+}
+
+namespace {
+
+bool LoadStep(TBitmap& b, const QString& name, QWidget* owner) {
+  std::string error;
+  TBitmap loaded;
+  if (!loaded.LoadFromFile(QFile::encodeName(name).toStdString(), &error)) {
+    ui::ShowMessage(owner, QString::fromStdString(error));
+    return false;
+  }
+  b.Assign(loaded);
+  b.SetPixelFormat(pf24bit);
+  return true;
+}
+
+}  // namespace
+
+void TfrmMain::UndoStep() {
+  ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
+  if (!history.CanUndo()) return;
+  history.UndoIt();
+  tbtnRedo->setEnabled(true);
+  if (!LoadStep(FAlphaMode ? *FAlphaBmp : *FWorkBmp, UndoFileName(history.Pos(), FAlphaMode), this))
+    return;
+  StoreWorkImage();
+  PaintBox1->Repaint();
+  if (!history.CanUndo()) tbtnUndo->setEnabled(false);
+}
+
+void TfrmMain::RedoStep() {
+  ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
+  if (!history.CanRedo()) return;
+  history.RedoIt();
+  tbtnUndo->setEnabled(true);
+  if (!LoadStep(FAlphaMode ? *FAlphaBmp : *FWorkBmp, UndoFileName(history.Pos(), FAlphaMode), this))
+    return;
+  StoreWorkImage();
+  PaintBox1->Repaint();
+  if (!history.CanRedo()) tbtnRedo->setEnabled(false);
+}
+
+void TfrmMain::DeleteUndoFiles() {
+  for (bool alpha : {false, true}) {
+    const ZUnredoClass& history = alpha ? *FUndoAlpha : *FUndoRGB;
+    if (history.DoCount() <= 0) continue;
+    for (int n = 0; n <= history.DoCount(); ++n) {
+      const QString name = UndoFileName(n, alpha);
+      if (QFile::exists(name)) QFile::remove(name);
+    }
+  }
+}
+
+void TfrmMain::tbtnUndoClick() { UndoStep(); }
+
+void TfrmMain::tbtnRedoClick() { RedoStep(); }
