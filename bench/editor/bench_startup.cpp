@@ -74,17 +74,15 @@ class XServer {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string fd = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>("Xvfb"),
-                    const_cast<char*>("-displayfd"),
-                    const_cast<char*>(fd.c_str()),
-                    const_cast<char*>("-screen"),
-                    const_cast<char*>("0"),
-                    const_cast<char*>("1280x1024x24"),
-                    const_cast<char*>("-nolisten"),
-                    const_cast<char*>("tcp"),
-                    nullptr};
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ);
+    // No reset when the last client leaves, as on a desktop: a server that resets between two
+    // starts refuses the next one while it does.
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          "1280x1024x24",
+                                     "-nolisten", "tcp",        "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) pid_ = 0;
