@@ -35,9 +35,7 @@ constexpr int kFactoryBpp = 8;
 constexpr TColor kDesktopColor = RGB(58, 110, 165);
 constexpr TColor kMaroon = RGB(128, 0, 0);
 
-QString StoreFileName() {
-  return QSettings(QStringLiteral("Zembra"), QStringLiteral("Orvandi")).fileName();
-}
+QString StoreFileName() { return ui::TRegistry::FileName(); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
