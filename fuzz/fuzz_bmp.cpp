@@ -1,27 +1,13 @@
-// Feeds arbitrary bytes to the BMP reader; whatever loads is written back out.
-#include <unistd.h>
-
+// Feeds arbitrary bytes to the BMP reader; whatever loads is written back out and read again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Graphics.h"
 
 namespace {
-
-const std::string& OutputPath() {
-  static const std::string path = [] {
-    static char dir[] = "/tmp/fuzz_bmp.XXXXXX";
-    if (!::mkdtemp(dir)) std::abort();
-    std::atexit([] {
-      ::unlink((std::string(dir) + "/out.bmp").c_str());
-      ::rmdir(dir);
-    });
-    return std::string(dir) + "/out.bmp";
-  }();
-  return path;
-}
 
 // The pixel count a header claims. Run-length files claim large pictures in a few bytes, and
 // the round trip below costs time and memory in proportion to the claim.
@@ -44,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap bmp;
   std::string error;
   if (bmp.LoadFromMemory(data, size, &error)) {
-    if (bmp.Empty() || !bmp.SaveToFile(OutputPath())) std::abort();
+    const std::vector<BYTE> saved = bmp.SaveToMemory();
     TBitmap back;
-    if (!back.LoadFromFile(OutputPath(), &error) || back.Width() != bmp.Width() ||
-        back.Height() != bmp.Height())
+    if (bmp.Empty() || !back.LoadFromMemory(saved.data(), saved.size(), &error) ||
+        back.Width() != bmp.Width() || back.Height() != bmp.Height())
       std::abort();
   } else if (error.empty()) {
     std::abort();  // a refusal always says why

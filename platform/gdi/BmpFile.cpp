@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +11,9 @@
 
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/gdi/PictureFile.h"
 
 namespace {
-
-// Beyond this a picture is refused before anything is allocated for it.
-constexpr std::int64_t kMaxBmpPixels = std::int64_t(1) << 28;
-// Files larger than the largest picture we accept (32-bit pixels) plus headers and slack.
-constexpr std::int64_t kMaxBmpFileBytes = kMaxBmpPixels * 4 + (std::int64_t(1) << 20);
 
 constexpr DWORD kAlphaBitfields =
     6;                            // masks for red, green, blue and alpha behind a 40-byte header
@@ -133,10 +128,20 @@ bool CheckHeader(const Header& h, std::string* error) {
     return Fail(error, "the colour masks are empty");
   const std::int64_t w = h.width, hh = h.height < 0 ? -h.height : h.height;
   if (w <= 0 || hh <= 0) return Fail(error, "width or height is not positive");
-  if (w > kMaxDibSide || hh > kMaxDibSide || w * hh > kMaxBmpPixels)
-    return Fail(
-        error, "the picture is too large (" + std::to_string(w) + " x " + std::to_string(hh) + ")");
+  if (w > kMaxDibSide || hh > kMaxDibSide || w * hh > kMaxPicturePixels)
+    return Fail(error, "the picture is too large (" + std::to_string(w) + " x " +
+                           std::to_string(hh) + " pixels)");
   return true;
+}
+
+// Pictures up to this size load whatever their run-length data covers.
+constexpr std::int64_t kRleAnyDataPixels = std::int64_t(1) << 22;
+
+// Whether run-length data of `bytes` bytes can paint a picture of w x h. Each run takes two
+// bytes and paints at most 255 pixels, none past its row's end; the codes that skip pixels
+// leave them at index 0, which a small picture may do but a large one cannot plausibly.
+bool RleCanFill(std::int64_t w, std::int64_t h, std::int64_t bytes) {
+  return w * h <= kRleAnyDataPixels || w * h <= bytes / 2 * std::min<std::int64_t>(w, 255);
 }
 
 std::vector<RGBQUAD> ReadColorTable(const BYTE* data, std::size_t size, const Header& h,
@@ -256,6 +261,10 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
   const std::int64_t fileStride = RowStride(std::uint32_t(width), std::uint32_t(h.bitCount));
   if (pixelStart > size || (!IsRle(h) && std::int64_t(size - pixelStart) < fileStride * height))
     return Fail(error, "the pixel data is cut short");
+  if (IsRle(h) && !RleCanFill(width, height, std::int64_t(size - pixelStart)))
+    return Fail(error, std::to_string(size - pixelStart) +
+                           " bytes of run-length data cannot fill a picture of " +
+                           std::to_string(width) + " x " + std::to_string(height) + " pixels");
 
   bool raw = true;
   const int bits = TargetBits(h, raw);
@@ -285,42 +294,17 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
 }
 
 bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
-  // Not blocking: opening a pipe or device would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string why = fd < 0 ? std::strerror(errno) : "It is not a regular file.";
-    if (fd >= 0) ::close(fd);
-    if (error) *error = "Cannot open file \"" + path + "\". " + why;
-    return false;
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    ::close(fd);
-    if (error) *error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
-    return false;
-  }
+  static const BYTE kSignature[] = {'B', 'M'};
   std::vector<BYTE> data;
-  // One allocation for an ordinary file; the size is only a hint, the reads decide.
-  if (st.st_size > 0 && st.st_size <= kMaxBmpFileBytes) data.reserve(std::size_t(st.st_size));
-  BYTE chunk[65536];
-  bool tooLarge = false;
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-    if (std::int64_t(data.size() + n) > kMaxBmpFileBytes) {
-      tooLarge = true;
-      break;
-    }
-    data.insert(data.end(), chunk, chunk + n);
-    if (data.size() >= 2 && (data[0] != 'B' || data[1] != 'M')) break;  // refused below unread
+  switch (ReadPictureFile(path, kSignature, sizeof kSignature, data, error)) {
+    case TPictureRead::Ok:
+      return LoadFromMemory(data.data(), data.size(), error);
+    case TPictureRead::TooLarge:
+      return Fail(error, "the file is too large");
+    case TPictureRead::Failed:
+    default:
+      return false;
   }
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (tooLarge) return Fail(error, "the file is too large");
-  if (readError) {
-    if (error) *error = "Cannot read file \"" + path + "\".";
-    return false;
-  }
-  return LoadFromMemory(data.data(), data.size(), error);
 }
 
 namespace {
@@ -349,8 +333,8 @@ bool WriteAll(int fd, const BYTE* p, std::size_t n) {
 
 }  // namespace
 
-bool TBitmap::SaveToFile(const std::string& path) const {
-  if (!dib_ || path.empty()) return false;
+std::vector<BYTE> TBitmap::SaveToMemory() const {
+  if (!dib_) return {};
   const DibSection& d = *dib_;
   const std::size_t stride = std::size_t(DibStride(d.width, 24));
   const std::size_t imageBytes = stride * std::size_t(d.height);
@@ -382,7 +366,12 @@ bool TBitmap::SaveToFile(const std::string& path) const {
       }
     }
   }
+  return file;
+}
 
+bool TBitmap::SaveToFile(const std::string& path) const {
+  if (!dib_ || path.empty()) return false;
+  const std::vector<BYTE> file = SaveToMemory();
   // Write beside the target and rename over it, so a failed write leaves the old file whole.
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(&temp[0]);

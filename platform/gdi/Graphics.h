@@ -136,8 +136,10 @@ class TBitmap {
 
   TCanvas& Canvas() { return *canvas_; }
 
-  // Whole-file BMP export and import. SaveToFile writes a 24-bit BMP whatever the depth.
+  // Whole-file BMP export and import. SaveToFile writes a 24-bit BMP whatever the depth;
+  // SaveToMemory gives the same bytes (none while the bitmap is empty).
   [[nodiscard]] bool SaveToFile(const std::string& path) const;
+  std::vector<BYTE> SaveToMemory() const;
   // Reads a BMP file; on failure the bitmap is unchanged and *error says why.
   [[nodiscard]] bool LoadFromFile(const std::string& path, std::string* error = nullptr);
   [[nodiscard]] bool LoadFromMemory(const BYTE* data, std::size_t size,

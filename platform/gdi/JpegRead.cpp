@@ -1,10 +1,5 @@
 #include "platform/gdi/JpegRead.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -17,24 +12,36 @@
 #include <jpeglib.h>
 
 #include "platform/gdi/Graphics.h"
+#include "platform/gdi/PictureFile.h"
 
 namespace {
 
-// Beyond this a picture is refused before anything is allocated for it.
-constexpr std::int64_t kMaxJpegPixels = std::int64_t(1) << 28;
-constexpr std::int64_t kMaxJpegFileBytes = std::int64_t(1) << 30;
+// libjpeg's own memory (the coefficients of a progressive picture, two bytes each): 256 MB holds
+// those of 44 million pixels at full colour resolution, 89 million at the usual subsampling.
+constexpr long kMaxJpegWorkBytes = 256L << 20;
+// Real files have a few dozen scans at most; every scan costs a pass over the picture.
+constexpr int kMaxJpegScans = 300;
+// Blocks decoded over all scans: ten passes over the blocks of a picture at the work limit.
+constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t(kMaxJpegWorkBytes) / 128 * 10;
+
+// Why a decoding stopped, beyond libjpeg's own errors.
+enum class Stop { kNone, kDamaged, kTooManyScans, kTooMuchWork };
 
 // Everything libjpeg touches, in one plain record: libjpeg leaves its calls by longjmp, so no
 // object with a destructor may live in the frames it jumps over.
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool created;
-  bool truncated;
   bool cmyk;
   bool adobe;  // Adobe CMYK is stored inverted
+  Stop stop;
+  int damage;  // the warning that stopped it
+  int lastScan;
+  std::int64_t scanBlocks;
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -43,22 +50,68 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(job->jump, 1);
 }
 
-// Warnings of damaged entropy data are common in camera files and harmless; a file that ends
-// early is not a whole picture.
+// Data that ends early (the file, a segment at a marker, a restart interval) leaves the rest of
+// the picture grey: the file is damaged. Other warnings of damaged entropy data are common in
+// camera files and harmless.
 void EmitMessage(j_common_ptr cinfo, int level) {
+  const int code = cinfo->err->msg_code;
+  if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC))
+    return;
   JpegJob* job = reinterpret_cast<JpegJob*>(cinfo->client_data);
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) job->truncated = true;
+  job->stop = Stop::kDamaged;
+  job->damage = code;
+  ErrorExit(cinfo);
 }
 
-// Reads the headers and starts the decompression. Plain C from here to FinishJob.
+// Called between rows of every scan: each new scan is counted, with the blocks it covers.
+void Progress(j_common_ptr common) {
+  JpegJob* job = reinterpret_cast<JpegJob*>(common->client_data);
+  const j_decompress_ptr cinfo = &job->cinfo;
+  if (cinfo->input_scan_number == job->lastScan) return;
+  job->lastScan = cinfo->input_scan_number;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i)
+    job->scanBlocks += std::int64_t(cinfo->cur_comp_info[i]->width_in_blocks) *
+                       cinfo->cur_comp_info[i]->height_in_blocks;
+  if (cinfo->input_scan_number > kMaxJpegScans)
+    job->stop = Stop::kTooManyScans;
+  else if (job->scanBlocks > kMaxJpegScanBlocks)
+    job->stop = Stop::kTooMuchWork;
+  else
+    return;
+  job->message[0] = 0;
+  std::longjmp(job->jump, 1);
+}
+
+bool TooLarge(const jpeg_decompress_struct& cinfo) {
+  return cinfo.image_width * std::uint64_t(cinfo.image_height) > std::uint64_t(kMaxPicturePixels) ||
+         cinfo.image_width > kMaxDibSide || cinfo.image_height > kMaxDibSide;
+}
+
+// Whether the file is long enough for the first scan of a sequential Huffman-coded picture:
+// each block of it takes at least two bits, one for its DC and one for its end.
+bool HoldsFirstScan(const jpeg_decompress_struct& cinfo, std::size_t size) {
+  if (cinfo.progressive_mode || cinfo.arith_code) return true;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.comps_in_scan; ++i)
+    blocks += std::uint64_t(cinfo.cur_comp_info[i]->width_in_blocks) *
+              cinfo.cur_comp_info[i]->height_in_blocks;
+  return std::uint64_t(size) * 4 >= blocks;
+}
+
+// Reads the headers and, when start is set and the picture passes the checks above, starts the
+// decompression. Plain C from here to FinishJob.
 bool StartJob(JpegJob* job, const BYTE* data, std::size_t size, bool start) {
   job->cinfo.err = jpeg_std_error(&job->err);
   job->err.error_exit = ErrorExit;
   job->err.emit_message = EmitMessage;
   job->cinfo.client_data = job;
+  job->lastScan = -1;
   if (setjmp(job->jump)) return false;
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
+  job->cinfo.mem->max_memory_to_use = kMaxJpegWorkBytes;
+  job->progress.progress_monitor = Progress;
+  job->cinfo.progress = &job->progress;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&job->cinfo, JPEG_APP0 + 14, 0);
   jpeg_read_header(&job->cinfo, TRUE);
@@ -66,10 +119,8 @@ bool StartJob(JpegJob* job, const BYTE* data, std::size_t size, bool start) {
   job->cmyk = in == JCS_CMYK || in == JCS_YCCK;
   job->adobe = job->cinfo.saw_Adobe_marker != 0;
   job->cinfo.out_color_space = job->cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  if (!start) return true;
-  if (job->cinfo.image_width * std::uint64_t(job->cinfo.image_height) > kMaxJpegPixels ||
-      job->cinfo.image_width > kMaxDibSide || job->cinfo.image_height > kMaxDibSide)
-    return true;  // the caller refuses it before anything is allocated
+  // The caller refuses these before anything is allocated for them.
+  if (!start || TooLarge(job->cinfo) || !HoldsFirstScan(job->cinfo, size)) return true;
   jpeg_start_decompress(&job->cinfo);
   return true;
 }
@@ -115,6 +166,16 @@ bool ReadRows(JpegJob* job, BYTE* first, std::ptrdiff_t step, JSAMPLE* cmykRow) 
   return true;
 }
 
+// Reads a one-scan picture's data through, decoding no more pixels than one row, so that damage
+// shows before the picture is allocated. row has room for one row.
+bool ReadThrough(JpegJob* job, JSAMPLE* row) {
+  if (setjmp(job->jump)) return false;
+  j_decompress_ptr cinfo = &job->cinfo;
+  if (cinfo->output_height > 1) jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
+  JSAMPROW rows[1] = {row};
+  return jpeg_read_scanlines(cinfo, rows, 1) == 1;
+}
+
 void FinishJob(JpegJob* job) {
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   job->created = false;
@@ -132,6 +193,25 @@ std::string Sentence(const char* text) {
   return s;
 }
 
+// Why a job failed: ours for the limits, libjpeg's words for its own errors.
+std::string Reason(const JpegJob& job) {
+  switch (job.stop) {
+    case Stop::kDamaged:
+      return job.damage == JWRN_JPEG_EOF ? "the file is cut short." : Sentence(job.message);
+    case Stop::kTooManyScans:
+      return "the file has more than " + std::to_string(kMaxJpegScans) + " scans.";
+    case Stop::kTooMuchWork:
+      return "its scans take too long to decode for a picture of its size.";
+    case Stop::kNone:
+      break;
+  }
+  if (job.err.msg_code == JERR_NO_BACKING_STORE)
+    return "decoding it needs more than " + std::to_string(kMaxJpegWorkBytes >> 20) +
+           " MB of memory.";
+  if (job.err.msg_code == JERR_OUT_OF_MEMORY) return "there is not enough memory for the picture.";
+  return Sentence(job.message[0] ? job.message : "the data is damaged");
+}
+
 struct JobDeleter {
   void operator()(JpegJob* job) const {
     FinishJob(job);
@@ -145,7 +225,7 @@ using JobPtr = std::unique_ptr<JpegJob, JobDeleter>;
 bool ReadJpegSize(const BYTE* data, std::size_t size, int& width, int& height, std::string* error) {
   if (!data || size == 0) return Fail(error, "the file is empty.");
   const JobPtr job(new JpegJob());
-  if (!StartJob(job.get(), data, size, false)) return Fail(error, Sentence(job->message));
+  if (!StartJob(job.get(), data, size, false)) return Fail(error, Reason(*job));
   width = int(job->cinfo.image_width);
   height = int(job->cinfo.image_height);
   return true;
@@ -154,20 +234,30 @@ bool ReadJpegSize(const BYTE* data, std::size_t size, int& width, int& height, s
 bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap, std::string* error) {
   if (!data || size == 0) return Fail(error, "the file is empty.");
   try {
-    const JobPtr owner(new JpegJob());
+    JobPtr owner(new JpegJob());
     JpegJob* job = owner.get();
-    if (!StartJob(job, data, size, true)) return Fail(error, Sentence(job->message));
+    if (!StartJob(job, data, size, true)) return Fail(error, Reason(*job));
     const std::int64_t w = job->cinfo.image_width, h = job->cinfo.image_height;
-    if (w > kMaxDibSide || h > kMaxDibSide || w * h > kMaxJpegPixels)
-      return Fail(error, "the picture is too large (" + std::to_string(w) + " x " +
-                             std::to_string(h) + ").");
+    const std::string pixels = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (TooLarge(job->cinfo)) return Fail(error, "the picture is too large (" + pixels + ").");
+    if (!HoldsFirstScan(job->cinfo, size))
+      return Fail(error, "the file is cut short: " + std::to_string(size) +
+                             " bytes cannot hold a picture of " + pixels + ".");
+    // A picture of many scans was read whole by the start; a large one of one scan is read
+    // through once first, so that a damaged file never costs the memory of its claim.
+    if (!jpeg_has_multiple_scans(&job->cinfo) && w * h * 3 > kMaxJpegWorkBytes) {
+      std::vector<JSAMPLE> row(std::size_t(w) * 4);
+      if (!ReadThrough(job, row.data())) return Fail(error, Reason(*job));
+      owner.reset(new JpegJob());
+      job = owner.get();
+      if (!StartJob(job, data, size, true)) return Fail(error, Reason(*job));
+    }
     HBITMAP dib = NewDibSection(int(w), int(h), 24);
     if (!dib) return Fail(error, "the picture is too large.");
     std::vector<JSAMPLE> cmykRow(job->cmyk ? std::size_t(w) * 4 : 0);
     // Rows are stored bottom-up: picture row y + 1 lies one stride below row y.
     if (!ReadRows(job, dib->Row(0), -std::ptrdiff_t(dib->stride), cmykRow.data()))
-      return Fail(error, Sentence(job->message[0] ? job->message : "the data is damaged"));
-    if (job->truncated) return Fail(error, "the file is cut short.");
+      return Fail(error, Reason(*job));
     bitmap.SetHandle(std::move(dib));
   } catch (const std::bad_alloc&) {
     return Fail(error, "there is not enough memory for the picture.");
@@ -177,37 +267,15 @@ bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap, std
 }
 
 bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* error) {
-  // Not blocking: opening a pipe or device would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string why = fd < 0 ? std::strerror(errno) : "It is not a regular file.";
-    if (fd >= 0) ::close(fd);
-    if (error) *error = "Cannot open file \"" + path + "\". " + why;
-    return false;
-  }
-  if (st.st_size > kMaxJpegFileBytes) {
-    ::close(fd);
-    return Fail(error, "the file is too large.");
-  }
+  static const BYTE kSignature[] = {0xFF, 0xD8};
   std::vector<BYTE> data;
-  try {
-    data.resize(std::size_t(st.st_size));
-  } catch (const std::bad_alloc&) {
-    ::close(fd);
-    return Fail(error, "there is not enough memory for the file.");
+  switch (ReadPictureFile(path, kSignature, sizeof kSignature, data, error)) {
+    case TPictureRead::Ok:
+      return LoadJpegFromMemory(data.data(), data.size(), bitmap, error);
+    case TPictureRead::TooLarge:
+      return Fail(error, "the file is too large.");
+    case TPictureRead::Failed:
+    default:
+      return false;
   }
-  std::size_t got = 0;
-  while (got < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  if (got != data.size()) {
-    if (error) *error = "Cannot read file \"" + path + "\".";
-    return false;
-  }
-  return LoadJpegFromMemory(data.data(), data.size(), bitmap, error);
 }

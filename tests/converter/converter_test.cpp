@@ -8,13 +8,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "RecordingMessages.h"
 #include "RegionSpins.h"
 #include "converter/ov_PicToIcon.h"
 #include "external_tools.h"
 #include "icon/ov_IcoClass.h"
+#include "jpeg_check.h"
 #include "pillow.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/SpinEdit.h"
@@ -134,6 +138,37 @@ TEST_F(Converter, AFailedOpenKeepsThePictureAndTheSelection) {
   EXPECT_TRUE(form_->PictureShown);
   EXPECT_EQ(form_->Picture->Width(), 200);
   EXPECT_EQ(Spins(), (Sel{5, 6, 70, 80}));
+}
+
+// Each refusal shows the reader's message; the picture shown stays.
+TEST_F(Converter, PicturesThatCostFarMoreThanTheyHoldAreRefusedWithAMessage) {
+  std::ifstream in(kJpeg, std::ios::binary);
+  const std::vector<unsigned char> photo{std::istreambuf_iterator<char>(in), {}};
+  std::vector<unsigned char> cut(photo.begin(), photo.end() - 2000);
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> data;
+    const char* reason;
+  } const cases[] = {
+      {"huge.jpg", jpegcheck::Claiming(photo, 16384, 16384), "too large (16384 x 16384 pixels)"},
+      {"claims.jpg", jpegcheck::Claiming(photo, 16000, 12000), "too large (16000 x 12000 pixels)"},
+      // Once showed as a strip of picture over grey.
+      {"cut.jpg", cut, "premature end of data segment"},
+  };
+  Open(MakeBmp(200, 120));
+  SetSelection({5, 6, 70, 80});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_.File(c.name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.data.data()), std::streamsize(c.data.size()));
+    messages_.shown.clear();
+    Open(dir_.File(c.name));
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_NE(messages_.shown[0].text.find(c.reason), std::string::npos) << messages_.shown[0].text;
+    EXPECT_EQ(form_->Picture->Width(), 200);
+    EXPECT_EQ(Spins(), (Sel{5, 6, 70, 80}));
+  }
 }
 
 TEST_F(Converter, OpeningStartsTheIconSquareCutToThePicture) {

@@ -1,6 +1,7 @@
 // Run-length compressed bitmaps made by hand: runs, moves, line ends and damaged streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,54 @@ TEST(BmpRle, CompressionMustMatchTheDepth) {
     std::string error;
     EXPECT_FALSE(b.LoadFromMemory(file.data(), file.size(), &error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// A run of two bytes paints at most 255 pixels: a large picture whose stream is too short for
+// its pixels is refused before it is allocated. Small pictures load whatever their stream covers.
+TEST(BmpRle, LargePicturesNeedDataForTheirPixels) {
+  // Moves down 255 rows at a time: 1.9 KB that once claimed a picture of a gigabyte.
+  std::vector<BYTE> moves;
+  for (int i = 0; i < 480; ++i) moves.insert(moves.end(), {0, 2, 0, 255});
+  moves.insert(moves.end(), {0, 1});
+  // Every row in runs of index 3 as long as they can be, each row ended.
+  const auto fullRuns = [](int w, int h) {
+    std::vector<BYTE> s;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; x += 255) s.insert(s.end(), {BYTE(std::min(255, w - x)), 3});
+      s.insert(s.end(), {0, 0});
+    }
+    s.insert(s.end(), {0, 1});
+    return s;
+  };
+  struct Case {
+    const char* what;
+    int w, h;
+    std::vector<BYTE> rle;
+    const char* refusal;  // null: it loads
+  } const cases[] = {
+      {"16384 x 16384 in moves", 16384, 16384, moves, "too large (16384 x 16384 pixels)"},
+      {"8000 x 8000 in moves", 8000, 8000, moves,
+       "1922 bytes of run-length data cannot fill a picture of 8000 x 8000 pixels"},
+      {"2049 x 2048 in an end code", 2049, 2048, {0, 1}, "cannot fill"},
+      {"2048 x 2048 in an end code", 2048, 2048, {0, 1}, nullptr},
+      {"3000 x 2000 in full runs", 3000, 2000, fullRuns(3000, 2000), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BYTE> file = RleFile(c.w, c.h, 8, BI_RLE8, c.rle);
+    TBitmap b;
+    std::string error;
+    const bool loaded = b.LoadFromMemory(file.data(), file.size(), &error);
+    if (c.refusal) {
+      EXPECT_FALSE(loaded);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      EXPECT_TRUE(b.Empty());
+      continue;
+    }
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(b.Width(), c.w);
+    EXPECT_EQ(GetRValue(b.Canvas().Pixels(c.w - 1, c.h - 1)), c.rle.size() > 2 ? 3 : 0);
   }
 }
 

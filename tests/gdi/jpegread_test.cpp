@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg_check.h"
 #include "pillow.h"
 #include "platform/gdi/Graphics.h"
 #include "temp_dir.h"
@@ -26,6 +27,42 @@ std::vector<BYTE> ReadAll(const std::string& path) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
+using jpegcheck::Claiming;
+
+// Where each scan of the file begins (its header) and ends (the marker after its data).
+std::vector<std::pair<std::size_t, std::size_t>> Scans(const std::vector<BYTE>& data) {
+  std::vector<std::pair<std::size_t, std::size_t>> scans;
+  for (std::size_t i = 2; i + 3 < data.size() && data[i + 1] != 0xD9;) {
+    std::size_t next = i + 2 + ((std::size_t(data[i + 2]) << 8) | data[i + 3]);
+    if (data[i + 1] == 0xDA) {
+      // Entropy data runs to the next marker that is neither a stuffed zero nor a restart.
+      while (next + 1 < data.size() &&
+             !(data[next] == 0xFF && data[next + 1] != 0 && (data[next + 1] & 0xF8) != 0xD0))
+        ++next;
+      scans.emplace_back(i, next);
+    }
+    i = next;
+  }
+  return scans;
+}
+
+// The file with the first scan of the smallest size repeated after its last scan.
+std::vector<BYTE> WithScanRepeated(const std::vector<BYTE>& data, int times) {
+  const auto scans = Scans(data);
+  EXPECT_FALSE(scans.empty());
+  if (scans.empty()) return data;
+  auto smallest = scans.front();
+  for (const auto& s : scans)
+    if (s.second - s.first < smallest.second - smallest.first) smallest = s;
+  const auto end = data.begin() + std::ptrdiff_t(scans.back().second);
+  std::vector<BYTE> out(data.begin(), end);
+  for (int i = 0; i < times; ++i)
+    out.insert(out.end(), data.begin() + std::ptrdiff_t(smallest.first),
+               data.begin() + std::ptrdiff_t(smallest.second));
+  out.insert(out.end(), end, data.end());
+  return out;
+}
+
 // Largest difference of any channel between our decoding and Pillow's.
 int MaxDifference(const TBitmap& ours, const pillow::RgbImage& theirs) {
   int worst = 0;
@@ -37,6 +74,19 @@ int MaxDifference(const TBitmap& ours, const pillow::RgbImage& theirs) {
         worst = std::max(worst, std::abs(int(row[3 * x + 2 - c]) - int(ref[3 * x + c])));
   }
   return worst;
+}
+
+// The reader refuses data for the reason given and leaves the bitmap as it was.
+void ExpectRefused(const std::vector<BYTE>& data, const char* reason) {
+  TBitmap b;
+  b.SetPixelFormat(pf8bit);
+  b.SetSize(3, 2);
+  std::string error;
+  EXPECT_FALSE(LoadJpegFromMemory(data.data(), data.size(), b, &error));
+  EXPECT_EQ(error.rfind("JPEG image is not valid: ", 0), 0u) << error;
+  EXPECT_NE(error.find(reason), std::string::npos) << error;
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.PixelFormat(), pf8bit);
 }
 
 void ExpectLikePillow(const std::string& path) {
@@ -74,7 +124,17 @@ class JpegFixtures : public testing::Test {
         "cmyk = Image.new('CMYK', (19, 11))\n"
         "cmyk.putdata([(x * 13 % 256, y * 23 % 256, 40, (x + y) * 5 % 256) for y in range(11) for "
         "x in range(19)])\n"
-        "cmyk.save(d + '/cmyk.jpg', quality=95)\n";
+        "cmyk.save(d + '/cmyk.jpg', quality=95)\n"
+        // For the claims below: a tiny progressive file, noise that compresses badly, a flat
+        // progressive picture whose scans cover many blocks in a few bytes.
+        "Image.new('RGB', (16, 16), (120, 30, 200)).save(d + '/tiny_progressive.jpg', "
+        "progressive=True)\n"
+        "import random\n"
+        "noise = random.Random(1).randbytes(800 * 600 * 3)\n"
+        "Image.frombytes('RGB', (800, 600), noise).save(d + '/noise.jpg', quality=95)\n"
+        "Image.new('L', (64, 64), 100).save(d + '/small_progressive.jpg', progressive=True)\n"
+        "Image.new('L', (2200, 2200), 100).save(d + '/flat_progressive.jpg', "
+        "progressive=True)\n";
     ASSERT_TRUE(pillow::Run(script));
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -123,12 +183,16 @@ TEST_F(JpegFixtures, DamagedFilesAreRefusedAndLeaveTheBitmap) {
   const auto dht = std::search(good.begin(), good.end(), dhtMarker, dhtMarker + 2);
   ASSERT_NE(dht, good.end());
   badHuffman[std::size_t(dht - good.begin()) + 4] = 0x7F;
+  // Once showed as a strip of picture over grey.
+  std::vector<BYTE> cutBeforeEnd(good.begin(), good.end() - 100);
+  cutBeforeEnd.insert(cutBeforeEnd.end(), {0xFF, 0xD9});
   struct Case {
     const char* what;
     std::vector<BYTE> data;
     const char* reason;
   } const cases[] = {
       {"cut in the pixels", std::vector<BYTE>(good.begin(), good.end() - 100), "cut short"},
+      {"pixels cut before the end marker", cutBeforeEnd, "premature end of data segment"},
       {"cut in the headers", std::vector<BYTE>(good.begin(), good.begin() + 30), "JPEG"},
       {"not a JPEG", std::vector<BYTE>{'B', 'M', 0, 0, 0, 0}, "Not a JPEG file"},
       {"bad marker", badMarker, "JPEG"},
@@ -136,15 +200,7 @@ TEST_F(JpegFixtures, DamagedFilesAreRefusedAndLeaveTheBitmap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TBitmap b;
-    b.SetPixelFormat(pf8bit);
-    b.SetSize(3, 2);
-    std::string error;
-    EXPECT_FALSE(LoadJpegFromMemory(c.data.data(), c.data.size(), b, &error));
-    EXPECT_EQ(error.rfind("JPEG image is not valid: ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(b.Width(), 3);
-    EXPECT_EQ(b.PixelFormat(), pf8bit);
+    ExpectRefused(c.data, c.reason);
   }
   TBitmap b;
   std::string error;
@@ -152,22 +208,20 @@ TEST_F(JpegFixtures, DamagedFilesAreRefusedAndLeaveTheBitmap) {
   EXPECT_NE(error.find("empty"), std::string::npos);
 }
 
-// A header that claims a huge picture is refused before its pixels are allocated.
+// A header that claims a huge picture is refused before its pixels are allocated: a side
+// beyond 32768 or more than 178,956,970 pixels.
 TEST_F(JpegFixtures, HugePicturesAreRefusedFromTheHeader) {
-  std::vector<BYTE> data = ReadAll(File("baseline.jpg"));
-  const BYTE sofMarker[] = {0xFF, 0xC0};
-  const auto sof = std::search(data.begin(), data.end(), sofMarker, sofMarker + 2);
-  ASSERT_NE(sof, data.end());
-  const std::size_t at = std::size_t(sof - data.begin());
+  const std::vector<BYTE> baseline = ReadAll(File("baseline.jpg"));
+  const std::vector<BYTE> progressive = ReadAll(File("tiny_progressive.jpg"));
   struct Case {
+    const std::vector<BYTE>& file;
     int w, h;
-  } const cases[] = {{40000, 8}, {8, 40000}, {20000, 20000}};
+  } const cases[] = {{baseline, 40000, 8},     {baseline, 8, 40000},
+                     {baseline, 20000, 20000}, {baseline, 16000, 12000},
+                     {baseline, 13377, 13378}, {progressive, 16384, 16384}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-    data[at + 5] = BYTE(c.h >> 8);
-    data[at + 6] = BYTE(c.h);
-    data[at + 7] = BYTE(c.w >> 8);
-    data[at + 8] = BYTE(c.w);
+    const std::vector<BYTE> data = Claiming(c.file, c.w, c.h);
     int w = 0, h = 0;
     ASSERT_TRUE(ReadJpegSize(data.data(), data.size(), w, h));
     EXPECT_EQ(w, c.w);
@@ -175,8 +229,59 @@ TEST_F(JpegFixtures, HugePicturesAreRefusedFromTheHeader) {
     TBitmap b;
     std::string error;
     EXPECT_FALSE(LoadJpegFromMemory(data.data(), data.size(), b, &error));
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_NE(
+        error.find("too large (" + std::to_string(c.w) + " x " + std::to_string(c.h) + " pixels)"),
+        std::string::npos)
+        << error;
   }
+}
+
+// Files within the limit that claim more than their data holds, or make the decoder pass over
+// the picture again and again, are refused before their picture is allocated.
+TEST_F(JpegFixtures, ClaimsTheDataCannotBackAreRefused) {
+  const std::vector<BYTE> baseline = ReadAll(File("baseline.jpg"));
+  const std::vector<BYTE> progressive = ReadAll(File("tiny_progressive.jpg"));
+  const std::vector<BYTE> noise = ReadAll(File("noise.jpg"));
+  struct Case {
+    const char* what;
+    std::vector<BYTE> data;
+    const char* reason;
+  } const cases[] = {
+      // The largest picture below the limit: its coefficients alone would take 500 MB.
+      {"progressive, 13377 x 13377", Claiming(progressive, 13377, 13377), "needs more than 256 MB"},
+      {"progressive, 8000 x 8000", Claiming(progressive, 8000, 8000),
+       "premature end of data segment"},
+      {"one scan, 12000 x 9000 in 1 KB", Claiming(baseline, 12000, 9000), "cannot hold"},
+      // Enough bytes to pass that, too few to fill the picture: read through first.
+      {"one scan, 10000 x 9000", Claiming(noise, 10000, 9000), "premature end of data segment"},
+      {"one scan, 4000 x 3000", Claiming(noise, 4000, 3000), "premature end of data segment"},
+      {"20000 scans", WithScanRepeated(ReadAll(File("small_progressive.jpg")), 20000),
+       "more than 300 scans"},
+      {"scans that each pass over 4.8 million pixels",
+       WithScanRepeated(ReadAll(File("flat_progressive.jpg")), 290), "too long to decode"},
+  };
+  ASSERT_GE(noise.size() * 4, 10000u * 9000 / 64 * 3 / 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRefused(c.data, c.reason);
+  }
+}
+
+// The read-through that guards large pictures of one scan leaves them whole.
+TEST(JpegRead, LargePictureOfOneScanOpens) {
+  const TempFolder dir;
+  const std::string path = dir.File("large.jpg");
+  ASSERT_TRUE(
+      pillow::Run("from PIL import Image\n"
+                  "Image.new('L', (9500, 9500), 77).save(" +
+                  pillow::Quote(path) + ", quality=90)\n"));
+  TBitmap b;
+  std::string error;
+  EXPECT_TRUE(LoadJpegFromFile(path, b, &error)) << error;
+  ASSERT_EQ(b.Width(), 9500);
+  ASSERT_EQ(b.Height(), 9500);
+  for (const TPoint& p : {TPoint{0, 0}, TPoint{9499, 0}, TPoint{4000, 5000}, TPoint{9499, 9499}})
+    EXPECT_EQ(b.Canvas().Pixels(p.X, p.Y), RGB(77, 77, 77)) << p.X << "," << p.Y;
 }
 
 TEST(JpegRead, FilesThatCannotBeOpenedSayWhy) {
