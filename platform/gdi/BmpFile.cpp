@@ -32,8 +32,10 @@ void Put16(BYTE* p, WORD v) {
   p[1] = BYTE(v >> 8);
 }
 
+const char* const kInvalid = "Bitmap image is not valid: ";
+
 bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = "Bitmap image is not valid: " + why + ".";
+  if (error) *error = kInvalid + why + ".";
   return false;
 }
 
@@ -242,52 +244,113 @@ void DecodeRle(const BYTE* p, const BYTE* end, DibSection& dib, bool topDown) {
   }
 }
 
+// Where and how a file's pixels become a section.
+struct Layout {
+  Header h;
+  int width = 0;
+  int height = 0;
+  bool topDown = false;
+  std::size_t pixelStart = 0;
+  std::int64_t fileStride = 0;
+  int bits = 0;     // of the section
+  bool raw = true;  // rows copied as they are
+};
+
+// Reads and checks the headers of a file of `size` bytes whose first `have` bytes are in data.
+bool ReadLayout(const BYTE* data, std::size_t have, std::size_t size, Layout& l,
+                std::string* error) {
+  if (!data || have < 18) return Fail(error, "the file is too short");
+  if (data[0] != 'B' || data[1] != 'M') return Fail(error, "it does not start with \"BM\"");
+  Header& h = l.h;
+  if (!ReadHeader(data, have, h, error) || !CheckHeader(h, error)) return false;
+  l.width = int(h.width);
+  l.height = int(h.height < 0 ? -h.height : h.height);
+  l.topDown = h.height < 0;
+  l.pixelStart = Le32(data + 10);
+  if (l.pixelStart == 0) {
+    l.pixelStart = h.afterHeader + std::size_t(FullColorCount(h.bitCount)) * (h.core ? 3 : 4);
+  } else if (l.pixelStart < h.afterHeader) {
+    return Fail(error, "the pixel data begins inside the header");
+  }
+  l.fileStride = RowStride(std::uint32_t(l.width), std::uint32_t(h.bitCount));
+  if (l.pixelStart > size ||
+      (!IsRle(h) && std::int64_t(size - l.pixelStart) < l.fileStride * l.height))
+    return Fail(error, "the pixel data is cut short");
+  if (IsRle(h) && !RleCanFill(l.width, l.height, std::int64_t(size - l.pixelStart)))
+    return Fail(error, std::to_string(size - l.pixelStart) +
+                           " bytes of run-length data cannot fill a picture of " +
+                           std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels");
+  l.bits = TargetBits(h, l.raw);
+  return true;
+}
+
+// Whole bytes of a section row that hold pixels: the file's row padding may hold anything,
+// ours stays zero.
+std::size_t PixelBytes(const Layout& l) {
+  return std::size_t((std::int64_t(l.width) * l.bits + 7) / 8);
+}
+
+// A section for the layout with the colour table that data (the file's first `have` bytes)
+// holds; null when it cannot be allocated.
+HBITMAP NewSection(const Layout& l, const BYTE* data, std::size_t have) {
+  HBITMAP dib = NewDibSection(l.width, l.height, l.bits);
+  if (dib && l.bits <= 8) dib->colors = ReadColorTable(data, have, l.h, l.pixelStart);
+  return dib;
+}
+
+// The pixels from the whole file in memory.
+void FillFromMemory(const Layout& l, const BYTE* data, std::size_t size, DibSection& dib) {
+  if (IsRle(l.h)) {
+    DecodeRle(data + l.pixelStart, data + size, dib, l.topDown);
+    return;
+  }
+  const std::size_t copyBytes = PixelBytes(l);
+  for (int y = 0; y < l.height; ++y) {
+    // File row 0 is the bottom row unless the picture is stored top-down.
+    const BYTE* in = data + l.pixelStart + std::size_t(l.fileStride) * std::size_t(y);
+    BYTE* out = dib.Row(l.topDown ? y : l.height - 1 - y);
+    if (l.raw)
+      std::memcpy(out, in, copyBytes);
+    else
+      DecodeRow(in, out, l.width, l.h);
+  }
+}
+
+// Plain rows go straight from the file into the section, which keeps them in the same layout:
+// no copy of the file in memory. `ahead` holds the first pixel bytes, read with the headers.
+// False when the file gives fewer bytes than its rows need.
+bool FillFromFile(const Layout& l, const BYTE* ahead, std::size_t aheadBytes, TPictureFile& file,
+                  DibSection& dib) {
+  const std::size_t total = dib.bits.size(), first = std::min(aheadBytes, total);
+  std::memcpy(dib.bits.data(), ahead, first);
+  if (first < total &&
+      file.Read(dib.bits.data() + first, total - first) != std::int64_t(total - first))
+    return false;
+  if (l.topDown) {  // the file's first row is the top one, the section's the bottom one
+    std::vector<BYTE> row(std::size_t(dib.stride));
+    for (int y = 0; y < l.height / 2; ++y) {
+      BYTE* a = dib.Row(y);
+      BYTE* b = dib.Row(l.height - 1 - y);
+      std::memcpy(row.data(), a, row.size());
+      std::memcpy(a, b, row.size());
+      std::memcpy(b, row.data(), row.size());
+    }
+  }
+  const std::size_t copyBytes = PixelBytes(l);
+  if (copyBytes < std::size_t(dib.stride))
+    for (int y = 0; y < l.height; ++y)
+      std::memset(dib.Row(y) + copyBytes, 0, std::size_t(dib.stride) - copyBytes);
+  return true;
+}
+
 }  // namespace
 
 bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* error) {
-  if (!data || size < 18) return Fail(error, "the file is too short");
-  if (data[0] != 'B' || data[1] != 'M') return Fail(error, "it does not start with \"BM\"");
-  Header h;
-  if (!ReadHeader(data, size, h, error) || !CheckHeader(h, error)) return false;
-
-  const int width = int(h.width), height = int(h.height < 0 ? -h.height : h.height);
-  const bool topDown = h.height < 0;
-  std::size_t pixelStart = Le32(data + 10);
-  if (pixelStart == 0) {
-    pixelStart = h.afterHeader + std::size_t(FullColorCount(h.bitCount)) * (h.core ? 3 : 4);
-  } else if (pixelStart < h.afterHeader) {
-    return Fail(error, "the pixel data begins inside the header");
-  }
-  const std::int64_t fileStride = RowStride(std::uint32_t(width), std::uint32_t(h.bitCount));
-  if (pixelStart > size || (!IsRle(h) && std::int64_t(size - pixelStart) < fileStride * height))
-    return Fail(error, "the pixel data is cut short");
-  if (IsRle(h) && !RleCanFill(width, height, std::int64_t(size - pixelStart)))
-    return Fail(error, std::to_string(size - pixelStart) +
-                           " bytes of run-length data cannot fill a picture of " +
-                           std::to_string(width) + " x " + std::to_string(height) + " pixels");
-
-  bool raw = true;
-  const int bits = TargetBits(h, raw);
-  HBITMAP dib = NewDibSection(width, height, bits);
+  Layout l;
+  if (!ReadLayout(data, size, size, l, error)) return false;
+  HBITMAP dib = NewSection(l, data, size);
   if (!dib) return Fail(error, "the picture is too large");
-  if (bits <= 8) dib->colors = ReadColorTable(data, size, h, pixelStart);
-  if (IsRle(h)) {
-    DecodeRle(data + pixelStart, data + size, *dib, topDown);
-    SetHandle(std::move(dib));
-    if (error) error->clear();
-    return true;
-  }
-  // Only the pixel bytes: row padding of the file may hold anything, ours stays zero.
-  const std::size_t copyBytes = std::size_t((std::int64_t(width) * bits + 7) / 8);
-  for (int y = 0; y < height; ++y) {
-    // File row 0 is the bottom row unless the picture is stored top-down.
-    const BYTE* in = data + pixelStart + std::size_t(fileStride) * std::size_t(y);
-    BYTE* out = dib->Row(topDown ? y : height - 1 - y);
-    if (raw)
-      std::memcpy(out, in, copyBytes);
-    else
-      DecodeRow(in, out, width, h);
-  }
+  FillFromMemory(l, data, size, *dib);
   SetHandle(std::move(dib));
   if (error) error->clear();
   return true;
@@ -295,16 +358,36 @@ bool TBitmap::LoadFromMemory(const BYTE* data, std::size_t size, std::string* er
 
 bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
   static const BYTE kSignature[] = {'B', 'M'};
-  std::vector<BYTE> data;
-  switch (ReadPictureFile(path, kSignature, sizeof kSignature, data, error)) {
-    case TPictureRead::Ok:
-      return LoadFromMemory(data.data(), data.size(), error);
-    case TPictureRead::TooLarge:
-      return Fail(error, "the file is too large");
-    case TPictureRead::Failed:
-    default:
-      return false;
+  TPictureFile file;
+  if (!file.Open(path, error)) return false;
+  // The headers and the colour table lie in the first bytes.
+  std::vector<BYTE> data(std::size_t(std::clamp<std::int64_t>(file.Size(), 0, 65536)));
+  const std::int64_t got = file.Read(data.data(), data.size());
+  if (got < 0) {
+    if (error) *error = file.Why(TPictureFile::kReadError, kInvalid);
+    return false;
   }
+  data.resize(std::size_t(got));
+  const std::size_t size = std::size_t(file.Size());
+  Layout l;
+  if (data.size() >= 18 && data.size() < size && data[0] == 'B' && data[1] == 'M') {
+    if (!ReadLayout(data.data(), data.size(), size, l, error)) return false;
+    if (l.raw && !IsRle(l.h) && l.pixelStart <= data.size()) {
+      HBITMAP dib = NewSection(l, data.data(), data.size());
+      if (!dib) return Fail(error, "the picture is too large");
+      if (!FillFromFile(l, data.data() + l.pixelStart, data.size() - l.pixelStart, file, *dib))
+        return Fail(error, "the pixel data is cut short");
+      SetHandle(std::move(dib));
+      if (error) error->clear();
+      return true;
+    }
+  }
+  const TPictureFile::Result read = file.ReadRest(data, kSignature, sizeof kSignature);
+  if (read != TPictureFile::kRead) {
+    if (error) *error = file.Why(read, kInvalid);
+    return false;
+  }
+  return LoadFromMemory(data.data(), data.size(), error);
 }
 
 namespace {

@@ -181,8 +181,10 @@ void FinishJob(JpegJob* job) {
   job->created = false;
 }
 
+const char* const kInvalid = "JPEG image is not valid: ";
+
 bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = "JPEG image is not valid: " + why;
+  if (error) *error = kInvalid + why;
   return false;
 }
 
@@ -268,14 +270,13 @@ bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap, std
 
 bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* error) {
   static const BYTE kSignature[] = {0xFF, 0xD8};
+  TPictureFile file;
   std::vector<BYTE> data;
-  switch (ReadPictureFile(path, kSignature, sizeof kSignature, data, error)) {
-    case TPictureRead::Ok:
-      return LoadJpegFromMemory(data.data(), data.size(), bitmap, error);
-    case TPictureRead::TooLarge:
-      return Fail(error, "the file is too large.");
-    case TPictureRead::Failed:
-    default:
-      return false;
+  if (!file.Open(path, error)) return false;
+  const TPictureFile::Result read = file.ReadRest(data, kSignature, sizeof kSignature);
+  if (read != TPictureFile::kRead) {
+    if (error) *error = file.Why(read, kInvalid);
+    return false;
   }
+  return LoadJpegFromMemory(data.data(), data.size(), bitmap, error);
 }

@@ -9,65 +9,73 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-TPictureRead Failed(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return TPictureRead::Failed;
+TPictureFile::~TPictureFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-TPictureRead ReadPictureFile(const std::string& path, const BYTE* signature,
-                             std::size_t signatureSize, std::vector<BYTE>& data,
-                             std::string* error) {
-  data.clear();
+bool TPictureFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
   // Not blocking: opening a pipe or device would otherwise wait for a writer.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string why = fd.get() < 0 ? std::strerror(errno) : "It is not a regular file.";
-    return Failed(error, "Cannot open file \"" + path + "\". " + why);
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    size_ = st.st_size;
+    return true;
   }
-  if (st.st_size > kMaxPictureFileBytes) return TPictureRead::TooLarge;
+  const std::string why = fd_ < 0 ? std::strerror(errno) : "It is not a regular file.";
+  if (error) *error = "Cannot open file \"" + path + "\". " + why;
+  return false;
+}
+
+std::int64_t TPictureFile::Read(BYTE* to, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd_, to + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  return std::int64_t(got);
+}
+
+TPictureFile::Result TPictureFile::ReadRest(std::vector<BYTE>& data, const BYTE* signature,
+                                            std::size_t signatureSize) {
+  if (size_ > kMaxPictureFileBytes) return kTooLarge;
+  std::size_t have = data.size();
   try {
-    // One allocation for an ordinary file (and one byte more to see its end); the size is only
-    // a hint, the reads decide.
-    data.resize(std::size_t(st.st_size) + 1);
-    std::size_t have = 0;
     for (;;) {
-      if (have == data.size()) {
-        if (std::int64_t(have) > kMaxPictureFileBytes) return TPictureRead::TooLarge;
-        data.resize(std::min<std::size_t>(2 * have, std::size_t(kMaxPictureFileBytes) + 1));
-      }
-      // The first read is short, so that a file of another kind is refused unread.
-      const std::size_t room = data.size() - have;
-      const ssize_t n =
-          ::read(fd.get(), data.data() + have, have ? room : std::min<std::size_t>(room, 65536));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Failed(error, "Cannot read file \"" + path + "\".");
-      if (n == 0) break;
-      have += std::size_t(n);
       if (have >= signatureSize && std::memcmp(data.data(), signature, signatureSize) != 0) break;
+      if (std::int64_t(have) > kMaxPictureFileBytes) return kTooLarge;
+      // The size is only a hint (the reads decide), and one byte more shows the end. A short
+      // first read sees the signature before a file of another kind is read.
+      std::size_t want = std::max(std::size_t(size_) + 1, 2 * have);
+      want = std::min(want, std::size_t(kMaxPictureFileBytes) + 1);
+      if (have < signatureSize) want = std::min<std::size_t>(want, 65536);
+      want = std::max(want, have + 1);
+      data.resize(want);
+      const std::int64_t n = Read(data.data() + have, want - have);
+      if (n < 0) return kReadError;
+      const bool end = have + std::size_t(n) < want;  // reads come short only at the end
+      have += std::size_t(n);
+      data.resize(have);
+      if (end) break;
     }
-    data.resize(have);
   } catch (const std::bad_alloc&) {
-    return Failed(error, "Cannot read file \"" + path + "\": there is not enough memory.");
+    return kNoMemory;
   }
-  if (std::int64_t(data.size()) > kMaxPictureFileBytes) return TPictureRead::TooLarge;
-  return TPictureRead::Ok;
+  return kRead;
+}
+
+std::string TPictureFile::Why(Result result, const std::string& invalid) const {
+  switch (result) {
+    case kTooLarge:
+      return invalid + "the file is too large.";
+    case kNoMemory:
+      return invalid + "there is not enough memory for the file.";
+    case kRead:
+    case kReadError:
+      break;
+  }
+  return "Cannot read file \"" + path_ + "\".";
 }

@@ -1,5 +1,5 @@
-// What the BMP and JPEG readers share: the largest picture they accept and reading a picture
-// file whole.
+// What the BMP and JPEG readers share: the largest picture they accept and the reading of
+// picture files.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +16,32 @@ constexpr std::int64_t kMaxPicturePixels = 178956970;
 // No picture within the limit needs a larger file: its pixels at 32 bits, and room for headers.
 constexpr std::int64_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (std::int64_t(1) << 20);
 
-enum class TPictureRead { Ok, Failed, TooLarge };
+// A regular file opened for reading a picture.
+class TPictureFile {
+ public:
+  TPictureFile() = default;
+  ~TPictureFile();
+  TPictureFile(const TPictureFile&) = delete;
+  TPictureFile& operator=(const TPictureFile&) = delete;
 
-// Reads the regular file at path into data. Reading stops early once the first bytes differ
-// from signature (the reader refuses what was read). Failed: *error names the file and says why
-// it cannot be opened or read. TooLarge: the file is larger than kMaxPictureFileBytes.
-TPictureRead ReadPictureFile(const std::string& path, const BYTE* signature,
-                             std::size_t signatureSize, std::vector<BYTE>& data,
-                             std::string* error);
+  // False, with *error naming the file and saying why, when it cannot be opened or is no
+  // regular file (a pipe or device is not waited on).
+  bool Open(const std::string& path, std::string* error);
+  // The size the file had when it was opened.
+  std::int64_t Size() const { return size_; }
+  // Reads up to count bytes from the file's position; the number read, or -1 on a read error.
+  std::int64_t Read(BYTE* to, std::size_t count);
+  enum Result { kRead, kReadError, kTooLarge, kNoMemory };
+  // Reads what is left of the file after the bytes already in data (kept at its front).
+  // Reading stops early once data differs from the signature (the reader refuses what was
+  // read). A file larger than kMaxPictureFileBytes is too large.
+  Result ReadRest(std::vector<BYTE>& data, const BYTE* signature, std::size_t signatureSize);
+  // What a result other than kRead means, in a reader's words: `invalid` opens its texts of a
+  // file it cannot take ("JPEG image is not valid: ").
+  std::string Why(Result result, const std::string& invalid) const;
+
+ private:
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::string path_;
+};

@@ -174,6 +174,45 @@ TEST(BmpFileLoad, TopDownAndBottomUpGiveThePicture) {
   }
 }
 
+// Plain rows of a file larger than the first read of its headers go straight from the file
+// into the section: the pictures are those its bytes give from memory, tables, top-down rows
+// and row padding included. Each file of the collection grows by repeating its rows.
+TEST(BmpFileLoad, LargeFilesGiveWhatTheirBytesGiveFromMemory) {
+  const TempFolder dir;
+  for (const char* name : {"Core_8_Bit", "Info_1_Bit", "Info_1_Bit_Top_Down", "Info_4_Bit_Top_Down",
+                           "Info_8_Bit", "Info_R8_G8_B8", "Info_R8_G8_B8_Top_Down",
+                           "Info_A8_R8_G8_B8", "Info_X1_R5_G5_B5_Top_Down", "V3_X8_R8_G8_B8"}) {
+    SCOPED_TRACE(name);
+    const std::vector<BYTE> small = ReadAll(kBmpDir + name + ".bmp");
+    TBitmap original;
+    ASSERT_TRUE(original.LoadFromMemory(small.data(), small.size()));
+    const bool core = Le32(small, 14) == 12;
+    const int w = original.Width(), h = original.Height();
+    const int bits = core ? small[24] : small[28];
+    const std::size_t start = Le32(small, 10), rows = std::size_t((w * bits + 31) / 32 * 4) * h;
+    const int times = int(70000 / rows) + 2;
+    std::vector<BYTE> big(small.begin(), small.begin() + std::ptrdiff_t(start));
+    for (int i = 0; i < times; ++i)
+      big.insert(big.end(), small.begin() + std::ptrdiff_t(start),
+                 small.begin() + std::ptrdiff_t(start + rows));
+    const int tall = h * times, stored = core || Le32(small, 22) < 0x80000000u ? tall : -tall;
+    for (int i = 0; i < (core ? 2 : 4); ++i) big[(core ? 20 : 22) + i] = BYTE(stored >> (8 * i));
+    std::ofstream(dir.File("big.bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    TBitmap fromFile, fromMemory;
+    std::string error;
+    ASSERT_TRUE(fromFile.LoadFromFile(dir.File("big.bmp"), &error)) << error;
+    ASSERT_TRUE(fromMemory.LoadFromMemory(big.data(), big.size()));
+    ASSERT_EQ(fromFile.Height(), tall);
+    EXPECT_EQ(fromFile.Handle()->bits, fromMemory.Handle()->bits);
+    EXPECT_EQ(fromFile.Handle()->colors.size(), fromMemory.Handle()->colors.size());
+    for (int y = 0; y < tall; y += 7)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(fromFile.Canvas().Pixels(x, y), original.Canvas().Pixels(x, y % h))
+            << x << "," << y;
+  }
+}
+
 TEST(BmpFileLoad, RefusedFilesSayWhy) {
   struct Case {
     const char* file;
