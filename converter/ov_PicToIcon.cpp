@@ -202,7 +202,7 @@ void TfrmPicToIcon::PaintBox1Paint() {
   if (!PictureShown) {
     TCanvas& c = PaintBox1->Canvas();
     c.Brush().SetColor(clWhite);
-    c.FillRect(PaintBox1->ClipRect());
+    c.FillRect(PaintBox1->ToCanvas(PaintBox1->ClipRect()));
     PaintBox1->TextOut(10, 10, QString::fromUtf8(kHint));
     return;
   }

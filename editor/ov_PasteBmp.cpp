@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "paint/ov_PaintClass.h"
 #include "paint/ov_SelectTools.h"
 #include "platform/sys/Messages.h"
 #include "platform/ui/PaintBox.h"
@@ -133,6 +134,8 @@ void TfrmPaste::CreateSelector() {
   white.setColor(QPalette::Window, Qt::white);
   Panel3->setPalette(white);
   PaintBox1 = new ui::TPaintBox(Panel3);
+  // The view is as large as the picture: it keeps only what the scroll box shows.
+  PaintBox1->KeepShownPartOnly();
   ScrollBox1->setWidget(Panel3);
 
   connect(PaintBox1, &ui::TPaintBox::OnPaint, this, &TfrmPaste::PaintBox1Paint);
@@ -198,14 +201,20 @@ void TfrmPaste::TakePicture(int startWidth, int startHeight) {
 void TfrmPaste::PictureChanged() { TakePicture(target_.ImageWidth, target_.ImageHeight); }
 
 void TfrmPaste::ShowPicture(const TRect& r) {
-  const TRect n = Around(r, 0);
-  PaintBox1->Canvas().CopyRect(n, Picture->Canvas(), n);
+  const TRect n = AreaIntersect(Around(r, 0), PaintBox1->KeptRect());
+  if (AreaEmpty(n)) return;
+  PaintBox1->Canvas().CopyRect(PaintBox1->ToCanvas(n), Picture->Canvas(), n);
   PaintBox1->Changed(n);
+}
+
+void TfrmPaste::ShowFrame(const TRect& r) {
+  TCanvas& canvas = PaintBox1->Canvas();
+  DrawCropFrame(canvas, PaintBox1->ToCanvas(r));
 }
 
 void TfrmPaste::PaintBox1Paint() {
   ShowPicture(PaintBox1->ClipRect());
-  DrawCropFrame(PaintBox1->Canvas(), Selection());
+  ShowFrame(Selection());
 }
 
 void TfrmPaste::PaintBox1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -317,7 +326,7 @@ bool TfrmPaste::DragStep(int X, int Y) {
 
   const TRect r = Selection();
   ShowPicture(r);
-  DrawCropFrame(PaintBox1->Canvas(), r);
+  ShowFrame(r);
   PaintBox1->Changed(Around(r, kFrameReach));
   return true;
 }
@@ -337,7 +346,7 @@ void TfrmPaste::updLeftChange() {
   SelWidth = updWidth->Value();
   SelHeight = updHeight->Value();
   const TRect r = Selection();
-  DrawCropFrame(PaintBox1->Canvas(), r);
+  ShowFrame(r);
   PaintBox1->Changed(Around(r, kFrameReach));
 }
 

@@ -116,8 +116,9 @@ class TfrmPaste : public QDialog {
   TfrmPaste(QWidget* parent, Qt::WindowFlags flags);
   // Sets the limits of the four spin edits for the picture and the starting selection.
   void TakePicture(int startWidth, int startHeight);
-  // Copies the picture 1:1 onto PaintBox1 over r.
+  // Copies the picture 1:1 onto PaintBox1 over r; DrawCropFrame on PaintBox1 around r.
   void ShowPicture(const TRect& r);
+  void ShowFrame(const TRect& r);
   void reject() override;
   // One step of a drag; false when nothing was grabbed.
   bool DragStep(int X, int Y);

@@ -19,19 +19,60 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), store_(std::make_unique
 
 TPaintBox::~TPaintBox() = default;
 
+QRect TPaintBox::ShownPart() const {
+  // The box cut by every parent up to the window, each parent's rectangle in box pixels.
+  QRect shown = rect();
+  QPoint parentOrigin(0, 0);
+  for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    parentOrigin -= w->pos();
+    shown &= QRect(parentOrigin, w->parentWidget()->size());
+  }
+  return shown;
+}
+
+TRect TPaintBox::WholeKept() const {
+  return TRect{kept_.x(), kept_.y(), kept_.x() + kept_.width(), kept_.y() + kept_.height()};
+}
+
 void TPaintBox::Fit() {
-  if (store_->Width() == width() && store_->Height() == height()) return;
-  // A fresh white store: all of it is invalid, so nothing of the old one is kept.
-  HBITMAP dib = NewDibSection(width(), height(), 24);
+  const QRect want = shownOnly_ ? ShownPart() : rect();
+  if (want == kept_ && store_->Width() == want.width() && store_->Height() == want.height()) return;
+  HBITMAP dib = want.isEmpty() ? nullptr : NewDibSection(want.width(), want.height(), 24);
   if (dib) std::memset(dib->bits.data(), 0xFF, dib->bits.size());
+  // A fresh white store is all invalid, but for what a scroll keeps of the shown part.
+  QRegion invalid(rect());
+  const QRect overlap = shownOnly_ && dib && store_->Handle() ? want & kept_ : QRect();
+  if (!overlap.isEmpty()) {
+    const std::size_t bytes = std::size_t(overlap.width()) * 3;
+    for (int y = overlap.top(); y <= overlap.bottom(); ++y)
+      std::memcpy(dib->Row(y - want.y()) + 3 * (overlap.x() - want.x()),
+                  store_->ScanLine(y - kept_.y()) + 3 * (overlap.x() - kept_.x()), bytes);
+    invalid = (invalid_ & overlap) + (QRegion(rect()) - overlap);
+  }
   store_->SetHandle(std::move(dib));
-  invalid_ = QRegion(rect());
-  clip_ = TRect{0, 0, width(), height()};
+  kept_ = store_->Empty() ? QRect() : want;
+  invalid_ = invalid;
+  clip_ = WholeKept();
 }
 
 TCanvas& TPaintBox::Canvas() {
   Fit();
   return store_->Canvas();
+}
+
+void TPaintBox::KeepShownPartOnly() {
+  shownOnly_ = true;
+  Fit();
+}
+
+TRect TPaintBox::KeptRect() {
+  Fit();
+  return WholeKept();
+}
+
+TRect TPaintBox::ToCanvas(const TRect& r) {
+  Fit();
+  return TRect{r.Left - kept_.x(), r.Top - kept_.y(), r.Right - kept_.x(), r.Bottom - kept_.y()};
 }
 
 void TPaintBox::Changed(const TRect& r) {
@@ -53,6 +94,9 @@ void TPaintBox::Invalidate() {
 
 void TPaintBox::TextOut(int x, int y, const QString& text) {
   Fit();
+  const int boxX = x, boxY = y;
+  x -= kept_.x();
+  y -= kept_.y();
   const QFontMetrics metrics(font());
   const int w = metrics.horizontalAdvance(text), h = metrics.height();
   if (w <= 0 || h <= 0) return;
@@ -77,7 +121,7 @@ void TPaintBox::TextOut(int x, int y, const QString& text) {
       out[3 * tx + 2] = in[3 * col];
     }
   }
-  Changed(TRect{x, y, x + w, y + h});
+  Changed(TRect{boxX, boxY, boxX + w, boxY + h});
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
@@ -88,10 +132,11 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
     clip_ = TRect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
     emit OnPaint();
     invalid_ -= b;
-    clip_ = TRect{0, 0, width(), height()};
+    clip_ = WholeKept();
   }
   QPainter painter(this);
-  for (const QRect& r : event->region()) PaintBitmap(painter, r.topLeft(), *store_, r);
+  for (const QRect& r : event->region())
+    PaintBitmap(painter, r.topLeft(), *store_, r.translated(-kept_.topLeft()));
 }
 
 void TPaintBox::resizeEvent(QResizeEvent* event) {

@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -202,6 +205,47 @@ TEST_F(PasteDialog, SpinChangesAndSelectAllMoveTheFrame) {
   EXPECT_EQ(Fields(), (Sel{0, 0, 100, 80}));
   EXPECT_EQ(ViewPixel(0, 0), clWhite);  // inside the top-left handle
   EXPECT_EQ(ViewPixel(50, 40), PatternColor(50, 40));
+}
+
+// The view of a picture larger than the dialog keeps only what the scroll box shows; scrolling
+// by keys and the wheel brings the rest, with the frame, as it lies in the picture.
+TEST_F(PasteDialog, ALargePictureShowsWhereverItIsScrolled) {
+  Open(1500, 1200);
+  QScrollArea* box = dialog_->ScrollBox1;
+  const TRect kept = dialog_->PaintBox1->KeptRect();
+  EXPECT_LE(kept.Width(), box->viewport()->width());
+  EXPECT_LE(kept.Height(), box->viewport()->height());
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_PageDown);
+  QTest::keyClick(box, Qt::Key_PageDown);
+  QTest::keyClick(box, Qt::Key_Down);
+  QWheelEvent wheel(QPointF(50, 50), box->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                    QPoint(-360, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box->viewport(), &wheel);
+  const int dx = box->horizontalScrollBar()->value(), dy = box->verticalScrollBar()->value();
+  ASSERT_GT(dx, 0);
+  ASSERT_GT(dy, 0);
+  // A selection inside the part that shows, then what the user sees.
+  SetSelection({dx + 40, dy + 30, 100, 80});
+  const auto expectShown = [&](const std::vector<TPoint>& picture) {
+    const QImage shown = box->viewport()->grab().toImage();
+    const int x0 = box->horizontalScrollBar()->value(), y0 = box->verticalScrollBar()->value();
+    for (const TPoint& p : picture) {
+      const QRgb c = shown.pixel(p.X - x0, p.Y - y0);
+      EXPECT_EQ(RGB(qRed(c), qGreen(c), qBlue(c)), PatternColor(p.X, p.Y)) << p.X << "," << p.Y;
+    }
+    return shown;
+  };
+  const QImage shown = expectShown({{dx + 5, dy + 5}, {dx + 300, dy + 200}, {dx + 90, dy + 70}});
+  EXPECT_EQ(shown.pixel(37, 27), qRgb(0, 0, 0));  // the top-left handle's outline
+  EXPECT_EQ(shown.pixel(39, 29), qRgb(255, 255, 255));
+  // A step further: the strips that come into view, beside what stays.
+  QTest::keyClick(box, Qt::Key_Down);
+  QTest::keyClick(box, Qt::Key_Right);
+  const int right = box->horizontalScrollBar()->value() + box->viewport()->width() - 1;
+  const int bottom = box->verticalScrollBar()->value() + box->viewport()->height() - 1;
+  ASSERT_GT(right, dx + box->viewport()->width() - 1);
+  expectShown({{right, bottom}, {right, dy + 100}, {dx + 100, bottom}, {dx + 300, dy + 200}});
 }
 
 TEST(FitRegion, FollowsTheFittingTable) {
