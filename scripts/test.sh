@@ -22,8 +22,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON 
 cmake --build build/release -j "$jobs"
 
 echo "== sanitizer build"
+# Each test program runs as one test here: a process per case costs twice the time under the
+# sanitizers. The release build runs each case alone.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_WERROR=ON -DORV_SANITIZE=ON \
-  -DORV_BENCH=OFF >/dev/null
+  -DORV_BENCH=OFF -DORV_TEST_EACH_CASE=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 
 echo "== fuzz build"
