@@ -670,7 +670,7 @@ void TfrmMain::FormCreate() {
   }
   // The desktop's association is a convenience: the editor works without it.
   ui::RegisterIconAssociation(QCoreApplication::applicationFilePath(),
-                              QString::fromUtf8(kMainCaption));
+                              QString::fromUtf8(kMainCaption), QApplication::windowIcon());
   FPenStyle = 65536;
   FBrushStyle = 0;
   FPenOption = 0;

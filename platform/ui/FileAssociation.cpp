@@ -1,7 +1,11 @@
 #include "platform/ui/FileAssociation.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -10,6 +14,7 @@ namespace ui {
 namespace {
 
 constexpr const char* kEntryName = "orvandi.desktop";
+constexpr const char* kIconName = "orvandi";
 constexpr const char* kIconType = "image/vnd.microsoft.icon";
 
 QString XdgHome(const char* variable, const QString& fallback) {
@@ -59,6 +64,22 @@ QStringList SetEntry(QStringList lines, const QString& group, const QString& key
   return lines;
 }
 
+// Writes each square size of the icon as the theme's PNG of that size; false when one fails.
+bool WriteThemeIcon(const QString& data, const QIcon& icon) {
+  bool ok = true;
+  for (const QSize& size : icon.availableSizes()) {
+    if (size.width() != size.height()) continue;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const QString folder =
+        QStringLiteral("%1/icons/hicolor/%2x%2/apps/").arg(data).arg(size.width());
+    ok = icon.pixmap(size).toImage().save(&buffer, "PNG") &&
+         WriteWhole(folder + kIconName + ".png", png) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 QString DesktopExecLine(const QString& programPath) {
@@ -74,18 +95,25 @@ QString DesktopExecLine(const QString& programPath) {
   return '"' + quoted + "\" %f";
 }
 
-bool RegisterIconAssociation(const QString& programPath, const QString& displayName) {
+bool RegisterIconAssociation(const QString& programPath, const QString& displayName,
+                             const QIcon& icon) {
   const QString exec = DesktopExecLine(programPath);
   if (exec.isEmpty()) return false;
   const QString data = XdgHome("XDG_DATA_HOME", "/.local/share");
   const QString config = XdgHome("XDG_CONFIG_HOME", "/.config");
   QString name = displayName;
   name.replace('\n', ' ');
+  bool ok = true;
+  QString iconLine;
+  if (!icon.isNull()) {
+    ok = WriteThemeIcon(data, icon);
+    iconLine = QStringLiteral("Icon=%1\n").arg(QString::fromLatin1(kIconName));
+  }
   const QString entry = QStringLiteral(
-                            "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                            "MimeType=%3;\nTerminal=false\n")
-                            .arg(name, exec, QString::fromLatin1(kIconType));
-  bool ok = WriteWhole(data + "/applications/" + kEntryName, entry.toUtf8());
+                            "[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n%3"
+                            "MimeType=%4;\nCategories=Graphics;\nTerminal=false\n")
+                            .arg(name, exec, iconLine, QString::fromLatin1(kIconType));
+  ok = WriteWhole(data + "/applications/" + kEntryName, entry.toUtf8()) && ok;
 
   const QString listPath = config + "/mimeapps.list";
   QStringList lines;

@@ -1,6 +1,7 @@
 // Start-up on fresh and stored settings, the command line, the close prompt and what closing
 // writes.
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QScreen>
 #include <QToolButton>
@@ -187,6 +188,14 @@ TEST_F(StartupTest, StartRegistersTheDesktopAssociation) {
   const QString text = QString::fromUtf8(entry.readAll());
   EXPECT_TRUE(text.contains("MimeType=image/vnd.microsoft.icon;"));
   EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\" %f"));
+  // Launchers show the program's icon from the user's theme folder, among the graphics programs.
+  EXPECT_TRUE(text.contains("\nIcon=orvandi\n"));
+  EXPECT_TRUE(text.contains("\nCategories=Graphics;\n"));
+  for (int side : {16, 32, 48}) {
+    const QImage png(
+        TempPath(QStringLiteral("data/icons/hicolor/%1x%1/apps/orvandi.png").arg(side)));
+    EXPECT_EQ(png.size(), QSize(side, side)) << side;
+  }
   QFile list(TempPath("config/mimeapps.list"));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_TRUE(
