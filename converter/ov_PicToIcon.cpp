@@ -22,26 +22,13 @@
 #include "icon/ov_IcoClass.h"
 #include "platform/gdi/JpegRead.h"
 #include "platform/sys/Messages.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/SpinEdit.h"
 
 namespace {
 
 const char* const kHint = "点击 \"文件\"-\"打开\" 来打开一张图片.";
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y) {
-  auto* button = new QPushButton(text, parent);
-  button->setGeometry(x, y, 105, 25);
-  button->setAutoDefault(false);
-  return button;
-}
 
 void Clear(ui::TPaintBox& box) {
   TCanvas& c = box.Canvas();
@@ -109,13 +96,13 @@ void TfrmPicToIcon::PlaceForm() {
   auto* side = static_cast<QFrame*>(Panel1);
   side->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-  Label5 = MakeLabel(Panel1, QStringLiteral("图标大小:"), 8, 8);
+  Label5 = ui::MakeLabel(Panel1, QStringLiteral("图标大小:"), 8, 8);
   cmbSize = new QComboBox(Panel1);
   cmbSize->setGeometry(8, 24, 105, cmbSize->sizeHint().height());
   cmbSize->addItems(
       {QStringLiteral("16 x 16"), QStringLiteral("32 x 32"), QStringLiteral("48 x 48")});
   cmbSize->setCurrentIndex(2);
-  Label6 = MakeLabel(Panel1, QStringLiteral("预览:"), 8, 56);
+  Label6 = ui::MakeLabel(Panel1, QStringLiteral("预览:"), 8, 56);
   Panel4 = new QFrame(Panel1);
   Panel4->setGeometry(8, 72, 105, 65);
   Panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -132,8 +119,8 @@ void TfrmPicToIcon::PlaceForm() {
   Panel2->setFixedHeight(66);
   Panel5 = new QWidget(Panel2);
   Panel5->setGeometry(0, 0, 118, 66);
-  btnSave = MakeButton(Panel5, QStringLiteral("保存图标(&S)"), 6, 5);
-  btnCancel = MakeButton(Panel5, QStringLiteral("退出(&X)"), 6, 35);
+  btnSave = ui::MakeButton(Panel5, QStringLiteral("保存图标(&S)"), 6, 5, 105);
+  btnCancel = ui::MakeButton(Panel5, QStringLiteral("退出(&X)"), 6, 35, 105);
   auto* column = new QVBoxLayout(Panel1);
   column->setContentsMargins(1, 1, 1, 1);
   column->addStretch(1);

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
 #include "platform/ui/Registry.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 
 namespace {
@@ -35,10 +35,11 @@ QRadioButton* Radio(const char* text, QWidget* parent, int x, int y, int w) {
   return r;
 }
 
-QSpinBox* Spin(QWidget* parent, int x, int y) {
-  auto* s = new QSpinBox(parent);
-  s->setRange(8, 128);
-  s->setValue(32);
+ui::TSpinEdit* Spin(QWidget* parent, int x, int y) {
+  auto* s = new ui::TSpinEdit(parent);
+  s->SetMinValue(8);
+  s->SetMaxValue(128);
+  s->SetValue(32);
   s->setGeometry(x, y, 56, 22);
   return s;
 }
@@ -120,8 +121,8 @@ void TfrmNew::ConnectHandlers() {
       {rdoClr32bpp, &TfrmNew::rdoClr32bppClick},
   };
   for (const auto& [radio, handler] : radios) connect(radio, &QRadioButton::toggled, this, handler);
-  connect(updWidth, &QSpinBox::valueChanged, this, &TfrmNew::updWidthClick);
-  connect(updHeight, &QSpinBox::valueChanged, this, &TfrmNew::updHeightClick);
+  connect(updWidth, &ui::TSpinEdit::Change, this, &TfrmNew::updWidthClick);
+  connect(updHeight, &ui::TSpinEdit::Change, this, &TfrmNew::updHeightClick);
   connect(ckbQuadrate, &QCheckBox::toggled, this, &TfrmNew::ckbQuadrateClick);
   connect(btnDefault, &QPushButton::clicked, this, &TfrmNew::btnDefaultClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmNew::btnOkClick);
@@ -150,8 +151,8 @@ void TfrmNew::FormCreate() {
   } else if (sizeRadio == rdoSiz48x48 && size != 48 && size >= 8 && size <= 128) {
     // A custom default comes back as the square that start-up makes of it.
     sizeRadio = rdoSizCustom;
-    updWidth->setValue(size);
-    updHeight->setValue(size);
+    updWidth->SetValue(size);
+    updHeight->SetValue(size);
     NewWidth = NewHeight = size;
   }
   sizeRadio->setChecked(true);
@@ -218,27 +219,34 @@ void TfrmNew::rdoClr32bppClick() {
   if (rdoClr32bpp->isChecked()) NewBpp = 32;
 }
 
-// While the size is square, each spin edit carries the other along, however it changed.
+// While the size is square, each spin edit carries the other along, however it changed. The
+// other shows the number as typed; leaving the field clamps both.
 void TfrmNew::updWidthClick() {
-  if (ckbQuadrate->isChecked()) updHeight->setValue(updWidth->value());
-  NewWidth = updWidth->value();
-  NewHeight = updHeight->value();
+  if (ckbQuadrate->isChecked()) updHeight->SetTextSilently(updWidth->Value());
+  NewWidth = updWidth->Value();
+  NewHeight = updHeight->Value();
 }
 
 void TfrmNew::updHeightClick() {
-  if (ckbQuadrate->isChecked()) updWidth->setValue(updHeight->value());
-  NewWidth = updWidth->value();
-  NewHeight = updHeight->value();
+  if (ckbQuadrate->isChecked()) updWidth->SetTextSilently(updHeight->Value());
+  NewWidth = updWidth->Value();
+  NewHeight = updHeight->Value();
 }
 
 void TfrmNew::ckbQuadrateClick() {
-  if (ckbQuadrate->isChecked()) updHeight->setValue(updWidth->value());
+  if (ckbQuadrate->isChecked()) updHeight->SetValue(updWidth->Value());
+}
+
+void TfrmNew::TakeTypedSize() {
+  updWidth->ClampToLimits();
+  updHeight->ClampToLimits();
 }
 
 void TfrmNew::btnDefaultClick() {
+  TakeTypedSize();
   int size = 48;
   if (rdoSizCustom->isChecked())
-    size = updWidth->value();
+    size = updWidth->Value();
   else if (rdoSiz16x16->isChecked())
     size = 16;
   else if (rdoSiz24x24->isChecked())
@@ -256,6 +264,7 @@ void TfrmNew::btnDefaultClick() {
 }
 
 void TfrmNew::btnOkClick() {
+  TakeTypedSize();
   if (rdoSiz16x16->isChecked())
     NewWidth = NewHeight = 16;
   else if (rdoSiz24x24->isChecked())
@@ -265,8 +274,8 @@ void TfrmNew::btnOkClick() {
   else if (rdoSiz48x48->isChecked())
     NewWidth = NewHeight = 48;
   else {
-    NewWidth = updWidth->value();
-    NewHeight = updHeight->value();
+    NewWidth = updWidth->Value();
+    NewHeight = updHeight->Value();
   }
   fNewWidth_ = NewWidth;
   fNewHeight_ = NewHeight;

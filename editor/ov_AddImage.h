@@ -11,7 +11,10 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+
+namespace ui {
+class TSpinEdit;
+}
 
 class TfrmNew : public QDialog {
   Q_OBJECT
@@ -29,9 +32,9 @@ class TfrmNew : public QDialog {
   QRadioButton* rdoSizCustom;
   QGroupBox* grpCustom;
   QLabel* labWidth;
-  QSpinBox* updWidth;
+  ui::TSpinEdit* updWidth;
   QLabel* labHeight;
-  QSpinBox* updHeight;
+  ui::TSpinEdit* updHeight;
   QCheckBox* ckbQuadrate;
   QGroupBox* GroupBox3;
   QRadioButton* rdoClr1bpp;
@@ -79,6 +82,8 @@ class TfrmNew : public QDialog {
   void BuildLayout();
   void ConnectHandlers();
   void FormKeyUp(QKeyEvent* event);
+  // Brings typed sizes within the limits, as leaving their fields does, before they are used.
+  void TakeTypedSize();
 
   int& fNewWidth_;
   int& fNewHeight_;

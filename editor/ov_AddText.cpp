@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/TextBitmap.h"
 #include "platform/ui/UiApp.h"
 
@@ -27,15 +28,6 @@ class TPreviewBox : public QWidget {
   TfrmText* form_;
 };
 
-QPushButton* MakeButton(const QString& caption, QWidget* parent, int x, int y) {
-  auto* b = new QPushButton(caption, parent);
-  b->setGeometry(x, y, 75, 25);
-  b->setAutoDefault(false);
-  return b;
-}
-
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 }  // namespace
 
 TfrmText::TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWidget* parent)
@@ -50,7 +42,7 @@ TfrmText::TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWid
   Label1->move(8, 16);
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(40, 12, 177, 21);
-  btnFont = MakeButton(QStringLiteral("字体(&F)..."), this, 224, 10);
+  btnFont = ui::MakeButton(this, QStringLiteral("字体(&F)..."), 224, 10);
   Label2 = new QLabel(QStringLiteral("预览:"), this);
   Label2->move(8, 48);
   Panel1 = new QFrame(this);
@@ -62,8 +54,8 @@ TfrmText::TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWid
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   Bevel1->setGeometry(0, 219 - 43, 305, 2);
-  btnOk = MakeButton(QStringLiteral("&OK"), this, 144, 184);
-  btnCancel = MakeButton(QStringLiteral("&Cancel"), this, 224, 184);
+  btnOk = ui::MakeButton(this, QStringLiteral("&OK"), 144, 184);
+  btnCancel = ui::MakeButton(this, QStringLiteral("&Cancel"), 224, 184);
   Edit1->setFocus();
 
   connect(Edit1, &QLineEdit::textChanged, this, &TfrmText::Edit1Change);
@@ -100,7 +92,7 @@ void TfrmText::PaintBox1Paint(QPainter& Painter) {
   const ui::TextGlyphs glyphs = ui::RenderTextGlyphs(FontDlg1.Font.Font, Edit1->text());
   const QPoint at((box.width() - glyphs.Size.width()) / 2,
                   (box.height() - glyphs.Size.height()) / 2);
-  ui::PaintTextGlyphs(Painter, at, glyphs, ToQColor(FontDlg1.Font.Color));
+  ui::PaintTextGlyphs(Painter, at, glyphs, ui::ToQColor(FontDlg1.Font.Color));
 }
 
 void TfrmText::btnOkClick() {

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QSpinBox>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Registry.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 #include "platform/ui/UiMessages.h"
 
@@ -36,22 +36,6 @@ constexpr TColor kDesktopColor = RGB(58, 110, 165);
 constexpr TColor kMaroon = RGB(128, 0, 0);
 
 QString StoreFileName() { return ui::TRegistry::FileName(); }
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y) {
-  auto* button = new QPushButton(text, parent);
-  button->setGeometry(x, y, 75, 25);
-  // Enter presses no button: an auto-default one could write the factory values.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
 
 QFrame* MakeBevel(QWidget* parent, int x, int y, int w, int h) {
   auto* bevel = new QFrame(parent);
@@ -86,29 +70,29 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
   setFixedSize(409, 207);
 
   Bevel1 = MakeBevel(this, 8, 8, 393, 73);
-  Label1 = MakeLabel(this, QStringLiteral("背景颜色:"), 16, 20);
+  Label1 = ui::MakeLabel(this, QStringLiteral("背景颜色:"), 16, 20);
   labTransClr = MakeSwatch(this, 85, 20, 83, 13);
-  btnCfgTrans = MakeButton(this, QStringLiteral("定制..."), 176, 16);
-  Label3 = MakeLabel(this, QStringLiteral("反向颜色:"), 16, 52);
+  btnCfgTrans = ui::MakeButton(this, QStringLiteral("定制..."), 176, 16);
+  Label3 = ui::MakeLabel(this, QStringLiteral("反向颜色:"), 16, 52);
   labInvertClr = MakeSwatch(this, 84, 52, 82, 13);
-  btnCfgInvert = MakeButton(this, QStringLiteral("定制..."), 176, 48);
+  btnCfgInvert = ui::MakeButton(this, QStringLiteral("定制..."), 176, 48);
 
   Bevel2 = MakeBevel(this, 8, 88, 393, 81);
-  Label5 = MakeLabel(this, QStringLiteral("默认新图标大小:"), 16, 102);
-  updSize = new QSpinBox(this);
+  Label5 = ui::MakeLabel(this, QStringLiteral("默认新图标大小:"), 16, 102);
+  updSize = new ui::TSpinEdit(this);
   updSize->setGeometry(136, 100, 49, 22);
-  updSize->setRange(8, 96);
-  updSize->setValue(48);
-  updSize->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  Label6 = MakeLabel(this, QStringLiteral("默认新图标色度:"), 16, 130);
+  updSize->SetMinValue(8);
+  updSize->SetMaxValue(96);
+  updSize->SetValue(48);
+  Label6 = ui::MakeLabel(this, QStringLiteral("默认新图标色度:"), 16, 130);
   cmbBpp = new QComboBox(this);
   cmbBpp->setGeometry(136, 128, 137, 22);
   for (const BppItem& item : kBppItems) cmbBpp->addItem(QString::fromUtf8(item.text));
   cmbBpp->setCurrentIndex(kDefaultBppItem);
 
-  btnDefault = MakeButton(this, QStringLiteral("默认(&D)"), 8, 176);
-  btnSave = MakeButton(this, QStringLiteral("保存(&S)"), 240, 176);
-  btnCancel = MakeButton(this, QStringLiteral("取消(&C)"), 326, 176);
+  btnDefault = ui::MakeButton(this, QStringLiteral("默认(&D)"), 8, 176);
+  btnSave = ui::MakeButton(this, QStringLiteral("保存(&S)"), 240, 176);
+  btnCancel = ui::MakeButton(this, QStringLiteral("取消(&C)"), 326, 176);
 
   // Qt's own dialog speaks the loaded translation; it starts from black.
   ColorDlg = new QColorDialog(Qt::black, this);
@@ -128,7 +112,7 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 void TfrmConfig::Preset(const TConfigPresets& p) {
   SetSwatch(labTransClr, transClr_, p.TransColor);
   SetSwatch(labInvertClr, invertClr_, p.InvertColor);
-  updSize->setValue(p.NewWidth);  // the box keeps it within 8..96
+  updSize->SetValue(p.NewWidth);  // the box keeps it within 8..96
   for (int i = 0; i < cmbBpp->count(); ++i)
     if (kBppItems[i].bpp == p.NewBpp) cmbBpp->setCurrentIndex(i);
 }
@@ -178,7 +162,9 @@ bool TfrmConfig::WriteSettings(TColor trans, TColor invert, int size, int bpp) {
 }
 
 void TfrmConfig::btnSaveClick() {
-  if (!WriteSettings(transClr_, invertClr_, updSize->value(), SelectedBpp())) return;
+  // Saved by its key, the size may still be as typed: it is written as the field then shows it.
+  updSize->ClampToLimits();
+  if (!WriteSettings(transClr_, invertClr_, updSize->Value(), SelectedBpp())) return;
   ui::ShowMessage(this, QStringLiteral("所有设置将在下次启动时生效."));
   accept();
 }

@@ -13,7 +13,10 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QSpinBox;
+
+namespace ui {
+class TSpinEdit;
+}
 
 // The values in use that the dialog opens with.
 struct TConfigPresets {
@@ -45,7 +48,7 @@ class TfrmConfig : public QDialog {
   QPushButton* btnCfgInvert = nullptr;
   QFrame* Bevel2 = nullptr;
   QLabel* Label5 = nullptr;
-  QSpinBox* updSize = nullptr;
+  ui::TSpinEdit* updSize = nullptr;
   QLabel* Label6 = nullptr;
   QComboBox* cmbBpp = nullptr;
   QPushButton* btnDefault = nullptr;

@@ -3,16 +3,16 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <algorithm>
 #include <cstdlib>
 
 #include "editor/ov_Cursors.h"
 #include "icon/ov_IcoClass.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/PaintBox.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 
 int NearestCursorImage(const TZmIcon& Icon) {
@@ -32,18 +32,10 @@ int NearestCursorImage(const TZmIcon& Icon) {
 
 namespace {
 
-QSpinBox* MakeSpin(QWidget* parent, int x, int y) {
-  auto* s = new QSpinBox(parent);
+ui::TSpinEdit* MakeSpin(QWidget* parent, int x, int y) {
+  auto* s = new ui::TSpinEdit(parent);
   s->setGeometry(x, y, 49, 21);
-  s->setRange(0, 0);
   return s;
-}
-
-QPushButton* MakeButton(const QString& caption, QWidget* parent, int x, int y) {
-  auto* b = new QPushButton(caption, parent);
-  b->setGeometry(x, y, 75, 25);
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -72,17 +64,13 @@ TfrmCurTest::TfrmCurTest(TZmIcon& Icon, int Index, const QString& TempDir, QWidg
   Label2->move(331, 72);
   updX = MakeSpin(this, 347, 36);
   updY = MakeSpin(this, 347, 68);
-  Button2 = MakeButton(QStringLiteral("测试(&T)"), this, 331, 112);
-  Button1 = MakeButton(QStringLiteral("确定(&O)"), this, 331, 143);
+  Button2 = ui::MakeButton(this, QStringLiteral("测试(&T)"), 331, 112);
+  Button1 = ui::MakeButton(this, QStringLiteral("确定(&O)"), 331, 143);
   Label4 = new QLabel(QStringLiteral("当拖曳或鼠标在画布上移动时点击 \"测试\"."), this);
   Label4->move(7, 151);
 
-  // The spin box reports the texts that hold a number; the field itself also reports one
-  // emptied while typing. A text reported twice is written twice, to the same effect.
-  for (QSpinBox* s : {updX, updY}) {
-    connect(s, &QSpinBox::textChanged, this, &TfrmCurTest::updXChange);
-    connect(s->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, &TfrmCurTest::updXChange);
-  }
+  for (ui::TSpinEdit* s : {updX, updY})
+    connect(s, &ui::TSpinEdit::Change, this, &TfrmCurTest::updXChange);
   connect(Button2, &QPushButton::clicked, this, &TfrmCurTest::Button2Click);
   connect(Button1, &QPushButton::clicked, this, &TfrmCurTest::Button1Click);
   connect(PaintBox1, &ui::TPaintBox::OnMouseDown, this, &TfrmCurTest::PaintBox1MouseDown);
@@ -95,10 +83,8 @@ QString TfrmCurTest::TestFileName() {
 }
 
 void TfrmCurTest::updXChange() {
-  // A text that is no number (an empty field while typing) reads as the minimum, 0.
-  const int x = updX->text().toInt();
-  const int y = updY->text().toInt();
-  icon_.SetHotSpot(index_, TPoint{x, y});
+  // As typed: a text that is no number (an empty field while typing) reads as the minimum, 0.
+  icon_.SetHotSpot(index_, TPoint{updX->Value(), updY->Value()});
 }
 
 void TfrmCurTest::Button2Click() {
@@ -132,6 +118,10 @@ void TfrmCurTest::FormClose() {
 }
 
 void TfrmCurTest::done(int Result) {
+  // A number typed past a limit is brought back before the dialog goes, however it goes: the
+  // document keeps no hot spot outside the image.
+  updX->ClampToLimits();
+  updY->ClampToLimits();
   FormClose();
   QDialog::done(Result);
 }

@@ -8,12 +8,12 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class TZmIcon;
 
 namespace ui {
 class TPaintBox;
-}
+class TSpinEdit;
+}  // namespace ui
 
 // The image a cursor file shows best: the one nearest 32 x 32, the deepest among equals;
 // -1 for a document without images.
@@ -37,8 +37,8 @@ class TfrmCurTest : public QDialog {
   QLabel* Label2 = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;
-  QSpinBox* updX = nullptr;
-  QSpinBox* updY = nullptr;
+  ui::TSpinEdit* updX = nullptr;
+  ui::TSpinEdit* updY = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button1 = nullptr;
 

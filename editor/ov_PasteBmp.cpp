@@ -13,6 +13,7 @@
 #include "paint/ov_PaintClass.h"
 #include "paint/ov_SelectTools.h"
 #include "platform/sys/Messages.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
@@ -28,30 +29,11 @@ TRect Around(const TRect& r, int d) {
 // The frame's handles reach 3 pixels beyond its outline.
 constexpr int kFrameReach = 3;
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
-
+// Wide enough for five digits: pictures reach past 9999 pixels.
 ui::TSpinEdit* MakeSpin(QWidget* parent, int y) {
   auto* spin = new ui::TSpinEdit(parent);
-  spin->setGeometry(48, y, 49, 22);
+  spin->setGeometry(32, y, 65, 22);
   return spin;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int w) {
-  auto* button = new QPushButton(text, parent);
-  button->setGeometry(x, y, w, 25);
-  // Enter in a spin edit must not press a button: the field's text is not yet checked.
-  button->setAutoDefault(false);
-  return button;
-}
-
-// A spin edit's value as leaving the field would make it.
-int Clamped(const ui::TSpinEdit& spin) {
-  return std::clamp(spin.Value(), spin.MinValue(), std::max(spin.MinValue(), spin.MaxValue()));
 }
 
 }  // namespace
@@ -112,15 +94,15 @@ void TfrmPaste::CreateSelector() {
 
   GroupBox1 = new QGroupBox(QStringLiteral("选择区"), Panel1);
   GroupBox1->setGeometry(8, 8, 105, 185);
-  Label1 = MakeLabel(GroupBox1, QStringLiteral("左:"), 8, 25);
-  Label2 = MakeLabel(GroupBox1, QStringLiteral("上:"), 8, 50);
-  Label3 = MakeLabel(GroupBox1, QStringLiteral("宽:"), 8, 75);
-  Label4 = MakeLabel(GroupBox1, QStringLiteral("高:"), 8, 100);
+  Label1 = ui::MakeLabel(GroupBox1, QStringLiteral("左:"), 8, 25);
+  Label2 = ui::MakeLabel(GroupBox1, QStringLiteral("上:"), 8, 50);
+  Label3 = ui::MakeLabel(GroupBox1, QStringLiteral("宽:"), 8, 75);
+  Label4 = ui::MakeLabel(GroupBox1, QStringLiteral("高:"), 8, 100);
   updLeft = MakeSpin(GroupBox1, 21);
   updTop = MakeSpin(GroupBox1, 46);
   updWidth = MakeSpin(GroupBox1, 70);
   updHeight = MakeSpin(GroupBox1, 95);
-  btnSelectAll = MakeButton(GroupBox1, QStringLiteral("全选"), 15, 122, 75);
+  btnSelectAll = ui::MakeButton(GroupBox1, QStringLiteral("全选"), 15, 122, 75);
   CheckBox1 = new QCheckBox(QStringLiteral("伸展"), GroupBox1);
   CheckBox1->move(8, 160);
   CheckBox1->adjustSize();
@@ -150,8 +132,8 @@ void TfrmPaste::CreateSelector() {
 void TfrmPaste::PlaceEditorForm() {
   Panel2 = new QWidget(Panel1);
   Panel2->setFixedHeight(76);
-  btnOk = MakeButton(Panel2, QStringLiteral("确定(&O)"), 24, 8, 75);
-  btnCancel = MakeButton(Panel2, QStringLiteral("取消(&C)"), 24, 40, 75);
+  btnOk = ui::MakeButton(Panel2, QStringLiteral("确定(&O)"), 24, 8, 75);
+  btnCancel = ui::MakeButton(Panel2, QStringLiteral("取消(&C)"), 24, 40, 75);
   auto* side = new QVBoxLayout(Panel1);
   side->setContentsMargins(0, 0, 0, 0);
   side->addStretch(1);
@@ -176,8 +158,8 @@ TRect TfrmPaste::Selection() const {
 }
 
 TRect TfrmPaste::ClampedSelection() const {
-  const int l = Clamped(*updLeft), t = Clamped(*updTop);
-  return TRect{l, t, l + Clamped(*updWidth), t + Clamped(*updHeight)};
+  const int l = updLeft->ClampedValue(), t = updTop->ClampedValue();
+  return TRect{l, t, l + updWidth->ClampedValue(), t + updHeight->ClampedValue()};
 }
 
 void TfrmPaste::TakePicture(int startWidth, int startHeight) {

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/Process.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/TextBitmap.h"
 #include "platform/ui/UiApp.h"
 
@@ -63,10 +63,10 @@ void TfrmMain::mnuToolHotSpotClick() {
   const int index = std::max(0, CurrentImage());
   const TPoint opened = FIcon->GetHotSpot(index);
   TfrmCurTest frmCurTest(*FIcon, index, FTempDir, this);
-  frmCurTest.updX->setMaximum(FWorkBmp->Width() - 1);
-  frmCurTest.updY->setMaximum(FWorkBmp->Height() - 1);
-  frmCurTest.updX->setValue(opened.X);
-  frmCurTest.updY->setValue(opened.Y);
+  frmCurTest.updX->SetMaxValue(FWorkBmp->Width() - 1);
+  frmCurTest.updY->SetMaxValue(FWorkBmp->Height() - 1);
+  frmCurTest.updX->SetValue(opened.X);
+  frmCurTest.updY->SetValue(opened.Y);
   frmCurTest.exec();
   // A hot spot is saved with the document: a changed one must not be lost unasked at close.
   if (FIcon->GetHotSpot(index) != opened) tbtnSave->setEnabled(true);

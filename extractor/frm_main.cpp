@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -26,6 +25,7 @@
 #include "platform/sys/Messages.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/ui/IconDraw.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 
 const char* const kExtractorTitle = "提取/替换 Exe-Dll 图标";
@@ -163,9 +163,8 @@ void TfrmMain::BuildControls() {
   edtName->installEventFilter(this);
   Label2 = new QLabel(QStringLiteral("开始序号:"), Panel1);
   place(Label2, 16, 136, 97, 14);
-  updName = new QSpinBox(Panel1);
+  updName = new ui::TSpinEdit(Panel1);
   place(updName, 16, 152, 97, 21);
-  updName->setRange(0, 0);
   updName->setEnabled(false);
   Label3 = new QLabel(QStringLiteral("例如:"), Panel1);
   place(Label3, 16, 184, 97, 14);
@@ -202,7 +201,7 @@ void TfrmMain::BuildControls() {
   connect(btnExtAll, &QPushButton::clicked, this, &TfrmMain::btnExtAllClick);
   connect(btnReplace, &QPushButton::clicked, this, &TfrmMain::btnReplaceClick);
   connect(edtName, &QLineEdit::textChanged, this, &TfrmMain::edtNameChange);
-  connect(updName, qOverload<int>(&QSpinBox::valueChanged), this, &TfrmMain::updNameChange);
+  connect(updName, &ui::TSpinEdit::Change, this, &TfrmMain::updNameChange);
 }
 
 void TfrmMain::FormCreate() {
@@ -298,8 +297,8 @@ void TfrmMain::mnuFileOpenClick() {
   NumFormat = QStringLiteral("000");
   edtName->setText(MainName + "###");
   StartNo = 0;
-  updName->setRange(0, kMaxStartNo);
-  updName->setValue(0);
+  updName->SetMaxValue(kMaxStartNo);
+  updName->SetValue(0);
   edtNameChange();
 }
 
@@ -342,11 +341,9 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TfrmMain::updNameChange() {
-  StartNo = updName->value();
-  if (StartNo > kMaxStartNo) {
-    StartNo = kMaxStartNo;
-    updName->setValue(kMaxStartNo);
-  }
+  // A number typed past a limit becomes the limit at once, and the field shows it.
+  StartNo = updName->ClampedValue();
+  if (StartNo != updName->Value()) updName->SetValue(StartNo);
   if (edtName->text().trimmed().isEmpty())
     labExample->setText(QString::number(StartNo) + ".ico");
   else

@@ -18,7 +18,10 @@ class QLineEdit;
 class QListWidget;
 class QPainter;
 class QPushButton;
-class QSpinBox;
+
+namespace ui {
+class TSpinEdit;
+}
 
 extern const char* const kExtractorTitle;
 
@@ -38,7 +41,7 @@ class TfrmMain : public QMainWindow {
   QLabel* Label1;
   QLineEdit* edtName;
   QLabel* Label2;
-  QSpinBox* updName;
+  ui::TSpinEdit* updName;
   QLabel* Label3;
   QLabel* labExample;
   QPushButton* btnExtAll;

@@ -2,8 +2,23 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace ui {
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
+  auto* label = new QLabel(text, parent);
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int width) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(x, y, width, 25);
+  button->setAutoDefault(false);
+  return button;
+}
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
   TShiftState s = 0;

@@ -62,14 +62,12 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
   return e;
 }
 
+void TSpinEdit::ClampToLimits() { SetValue(Value()); }
+
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractSpinBox::focusOutEvent(event);
   // Leaving the field puts a typed number, or a text that is none, back within the limits.
-  const int v = Value();
-  if (lineEdit()->text() != QString::number(Clamp(v))) {
-    const QString text = QString::number(Clamp(v));
-    lineEdit()->setText(text);
-  }
+  ClampToLimits();
 }
 
 }  // namespace ui

@@ -25,6 +25,12 @@ class TSpinEdit : public QAbstractSpinBox {
   void SetValue(int v);
   // Shows a number without running the change handler; Value then reads it.
   void SetTextSilently(int v);
+  // The value as leaving the field makes it: clamped to the limits.
+  int ClampedValue() const { return Clamp(Value()); }
+  // Does what leaving the field does: puts its text within the limits, running the change
+  // handler when the text changes. Commands that take the value call it first, so that what
+  // the field shows is what they use.
+  void ClampToLimits();
 
   QString Text() const;
   void SetText(const QString& text);

@@ -10,8 +10,9 @@
 namespace ui {
 
 void InitApplication(QApplication& app, const QString& title) {
+  // The title is the application's name, which applicationDisplayName() also gives. It is not
+  // set as the display name: Qt would append that to every window title.
   app.setApplicationName(title);
-  app.setApplicationDisplayName(title);
   auto* translator = new QTranslator(&app);
   if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

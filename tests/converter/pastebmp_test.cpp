@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -339,6 +340,25 @@ TEST(DrawCropFrame, OutlineOnTheRectangleAndEightHandles) {
   EXPECT_EQ(b.Canvas().Pixels(20, 15), RGB(9, 9, 9));
   EXPECT_EQ(b.Canvas().Pen().Style(), psSolid);
   EXPECT_EQ(b.Canvas().Brush().Color(), clWhite);
+}
+
+// Where the field's text starts, in the field's own pixels, with the cursor at its end as
+// after typing: negative when the first digits have scrolled out of sight.
+int TextStart(const ui::TSpinEdit& spin) {
+  auto* edit = spin.findChild<QLineEdit*>();
+  edit->setCursorPosition(edit->text().size());
+  const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  return cursor.center().x() - edit->fontMetrics().horizontalAdvance(edit->text());
+}
+
+// A picture past 9999 pixels: no digit of its numbers is cut off.
+TEST_F(PasteDialog, FiveDigitNumbersFitTheirFields) {
+  Open(20000, 2);
+  for (ui::TSpinEdit* spin :
+       {dialog_->updLeft, dialog_->updTop, dialog_->updWidth, dialog_->updHeight}) {
+    spin->SetTextSilently(19999);
+    EXPECT_GE(TextStart(*spin), 0) << spin->Text().toStdString();
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -14,6 +13,7 @@
 
 #include "editor/ov_AddImage.h"
 #include "editor_fixture.h"
+#include "platform/ui/SpinEdit.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Click(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
 
-void SetSpin(QSpinBox* spin, const char* digits) {
+void SetSpin(ui::TSpinEdit* spin, const char* digits) {
   spin->selectAll();
   QTest::keyClicks(spin, digits);
 }
@@ -103,7 +103,7 @@ TEST_F(NewImageDialog, SquareOptionCarriesTheOtherSideAlong) {
       ASSERT_TRUE(d.updWidth->isEnabled());
       d.ckbQuadrate->setChecked(c.square);
       SetSpin(d.updWidth, "40");
-      EXPECT_EQ(d.updHeight->value(), c.square ? 40 : 32);
+      EXPECT_EQ(d.updHeight->Value(), c.square ? 40 : 32);
       SetSpin(d.updHeight, "30");
       QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
@@ -118,7 +118,7 @@ TEST_F(NewImageDialog, SquareOptionCarriesTheOtherSideAlong) {
     SetSpin(d.updHeight, "30");
     Click(d.ckbQuadrate);
     EXPECT_TRUE(d.ckbQuadrate->isChecked());
-    EXPECT_EQ(d.updHeight->value(), 40);
+    EXPECT_EQ(d.updHeight->Value(), 40);
     QTest::mouseClick(d.btnOk, Qt::LeftButton);
   });
   EXPECT_EQ(height, 40);
@@ -162,8 +162,8 @@ TEST_F(NewImageDialog, DefaultButtonStoresTheChoiceAndStaysOpen) {
   Write("DefaultIconSize", 40);
   Run([&](TfrmNew& d) {
     EXPECT_TRUE(d.rdoSizCustom->isChecked());
-    EXPECT_EQ(d.updWidth->value(), 40);
-    EXPECT_EQ(d.updHeight->value(), 40);
+    EXPECT_EQ(d.updWidth->Value(), 40);
+    EXPECT_EQ(d.updHeight->Value(), 40);
   });
 }
 

@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include "RecordingMessages.h"
 #include "editor/ov_Config.h"
+#include "platform/ui/SpinEdit.h"
 #include "temp_settings.h"
 
 namespace {
@@ -77,8 +77,8 @@ TEST_F(ConfigDialog, FormHasItsControlsAndTexts) {
   EXPECT_EQ(dlg.labTransClr->size(), QSize(83, 13));
   EXPECT_EQ(dlg.labInvertClr->size(), QSize(82, 13));
   EXPECT_EQ(dlg.updSize->geometry(), QRect(136, 100, 49, 22));
-  EXPECT_EQ(dlg.updSize->minimum(), 8);
-  EXPECT_EQ(dlg.updSize->maximum(), 96);
+  EXPECT_EQ(dlg.updSize->MinValue(), 8);
+  EXPECT_EQ(dlg.updSize->MaxValue(), 96);
   EXPECT_EQ(dlg.cmbBpp->pos(), QPoint(136, 128));
   EXPECT_EQ(dlg.cmbBpp->width(), 137);
   const QStringList items = {" 1 位 (2 色)",   " 4 位 (16 色)",  " 8 位 (256 色)",
@@ -100,7 +100,7 @@ TEST_F(ConfigDialog, PresetsShowTheValuesInUse) {
     SCOPED_TRACE(testing::Message() << c.width << " at " << c.bpp);
     TfrmConfig fresh;
     fresh.Preset({RGB(1, 2, 3), RGB(4, 5, 6), c.width, c.bpp});
-    EXPECT_EQ(fresh.updSize->value(), c.shownSize);
+    EXPECT_EQ(fresh.updSize->Value(), c.shownSize);
     EXPECT_EQ(fresh.cmbBpp->currentIndex(), c.shownItem);
     EXPECT_EQ(fresh.TransClr(), RGB(1, 2, 3));
     EXPECT_EQ(fresh.labTransClr->palette().color(QPalette::Window), QColor(1, 2, 3));
@@ -113,7 +113,7 @@ TEST_F(ConfigDialog, SaveWritesTheChosenValues) {
   dlg.btnCfgTrans->click();
   AnswerColor(true, QColor(10, 20, 30));
   dlg.btnCfgInvert->click();
-  dlg.updSize->setValue(32);
+  dlg.updSize->SetValue(32);
   dlg.cmbBpp->setCurrentIndex(4);
   EXPECT_TRUE(settings.Keys().isEmpty()) << "nothing is written before Save";
 
@@ -155,7 +155,7 @@ TEST_F(ConfigDialog, CancelledColourChangesNothing) {
 TEST_F(ConfigDialog, DefaultWritesTheFactoryValuesWhateverIsShown) {
   AnswerColor(true, QColor(1, 2, 3));
   dlg.btnCfgTrans->click();
-  dlg.updSize->setValue(16);
+  dlg.updSize->SetValue(16);
   dlg.cmbBpp->setCurrentIndex(0);
   dlg.btnDefault->click();
   EXPECT_EQ(Stored("ColorTrans"), 15395562);
@@ -164,7 +164,7 @@ TEST_F(ConfigDialog, DefaultWritesTheFactoryValuesWhateverIsShown) {
   EXPECT_EQ(Stored("DefaultIconBpp"), 8);
   EXPECT_EQ(Message(), "所有设置在下次启动时生效.");
   EXPECT_FALSE(dlg.isVisible());
-  EXPECT_EQ(dlg.updSize->value(), 16) << "the controls are not changed first";
+  EXPECT_EQ(dlg.updSize->Value(), 16) << "the controls are not changed first";
 }
 
 TEST_F(ConfigDialog, CancelEnterAndTheCloseBoxWriteNothing) {

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +12,7 @@
 #include "external_tools.h"
 #include "icon/ov_IcoClass.h"
 #include "platform/ui/PaintBox.h"
+#include "platform/ui/SpinEdit.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ QString Folder(const QTemporaryDir& dir) { return dir.path() + '/'; }
 
 // Opens the dialog as the main window does: limits, then X, then Y.
 void Preset(TfrmCurTest& dlg, int w, int h, TPoint at) {
-  dlg.updX->setMaximum(w - 1);
-  dlg.updY->setMaximum(h - 1);
-  dlg.updX->setValue(at.X);
-  dlg.updY->setValue(at.Y);
+  dlg.updX->SetMaxValue(w - 1);
+  dlg.updY->SetMaxValue(h - 1);
+  dlg.updX->SetValue(at.X);
+  dlg.updY->SetValue(at.Y);
 }
 
 TEST(HotSpotDialog, EveryStepAndEveryTypedDigitIsWritten) {
@@ -51,12 +51,13 @@ TEST(HotSpotDialog, EveryStepAndEveryTypedDigitIsWritten) {
   EXPECT_EQ(c.icon.GetHotSpot(0), (TPoint{1, 7}));
   QTest::keyClick(field, Qt::Key_2);
   EXPECT_EQ(c.icon.GetHotSpot(0), (TPoint{12, 7}));
-  // 34 lies past the limit of 31: the digit is refused, nothing outside the image is written.
+  // 34 lies past the limit of 31: it is written as typed until the field is left.
   field->selectAll();
   QTest::keyClicks(field, QStringLiteral("34"));
-  EXPECT_EQ(dlg.updX->text(), QStringLiteral("3"));
-  EXPECT_EQ(c.icon.GetHotSpot(0), (TPoint{3, 7}));
+  EXPECT_EQ(dlg.updX->Text(), QStringLiteral("34"));
+  EXPECT_EQ(c.icon.GetHotSpot(0), (TPoint{34, 7}));
   // An empty field reads as 0.
+  field->selectAll();
   QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(c.icon.GetHotSpot(0), (TPoint{0, 7}));
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
 
 #include "ModalAnswer.h"
 #include "editor/ov_CurTest.h"
 #include "extras_window.h"
+#include "platform/ui/SpinEdit.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ Seen OpenHotSpot(TfrmMain& w, std::function<void(TfrmCurTest&)> act = {}) {
   WhenModal([&](QWidget* d) {
     auto* dlg = qobject_cast<TfrmCurTest*>(d);
     ASSERT_NE(dlg, nullptr);
-    seen = {dlg->updX->maximum(), dlg->updY->maximum(), dlg->updX->value(), dlg->updY->value()};
+    seen = {dlg->updX->MaxValue(), dlg->updY->MaxValue(), dlg->updX->Value(), dlg->updY->Value()};
     if (act) act(*dlg);
     dlg->Button1->click();
   });
@@ -60,7 +60,7 @@ TEST(HotSpotCommand, AChangedHotSpotMakesTheCloseAskARestoredOneNot) {
   });
   EXPECT_EQ(w.FIcon->GetHotSpot(0), (TPoint{3, 7}));
   EXPECT_FALSE(w.tbtnSave->isEnabled());
-  OpenHotSpot(w, [](TfrmCurTest& d) { d.updY->setValue(9); });
+  OpenHotSpot(w, [](TfrmCurTest& d) { d.updY->SetValue(9); });
   EXPECT_EQ(w.FIcon->GetHotSpot(0), (TPoint{3, 9}));
   EXPECT_TRUE(w.tbtnSave->isEnabled());
 }
@@ -72,7 +72,7 @@ TEST(HotSpotCommand, WritesTheImageShownWhenTheDialogOpened) {
   w.LoadWorkImage(1);
   OpenHotSpot(w, [&](TfrmCurTest& d) {
     w.SelectImageEntry(0);
-    d.updX->setValue(20);
+    d.updX->SetValue(20);
   });
   EXPECT_EQ(w.FIcon->GetHotSpot(1), (TPoint{20, 2}));
   EXPECT_EQ(w.FIcon->GetHotSpot(0), (TPoint{1, 1}));

@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QSpinBox>
 #include <deque>
 #include <memory>
 
 #include "RecordingMessages.h"
 #include "editor/ov_Config.h"
 #include "editor/ov_main.h"
+#include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
 #include "temp_settings.h"
 
@@ -61,7 +61,7 @@ class EditorWindow : public ::testing::Test {
       if (auto* f = qobject_cast<QFileDialog*>(&d)) return AnswerFile(*f);
       if (auto* c = qobject_cast<QColorDialog*>(&d)) return AnswerColor(*c);
       if (auto* s = qobject_cast<TfrmConfig*>(&d)) {
-        config = {s->TransClr(), s->InvertClr(), s->updSize->value(), s->SelectedBpp()};
+        config = {s->TransClr(), s->InvertClr(), s->updSize->Value(), s->SelectedBpp()};
         return int(QDialog::Rejected);
       }
       ADD_FAILURE() << "unexpected dialog " << d.metaObject()->className();

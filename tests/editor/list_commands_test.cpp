@@ -2,12 +2,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
 #include "edit_window.h"
 #include "editor/ov_AddImage.h"
+#include "platform/ui/SpinEdit.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ std::function<int(QDialog&)> NewImage(int width, int height, int bpp) {
     auto& dlg = dynamic_cast<TfrmNew&>(d);
     dlg.rdoSizCustom->setChecked(true);
     dlg.ckbQuadrate->setChecked(false);
-    dlg.updWidth->setValue(width);
-    dlg.updHeight->setValue(height);
+    dlg.updWidth->SetValue(width);
+    dlg.updHeight->SetValue(height);
     for (QRadioButton* r : {dlg.rdoClr1bpp, dlg.rdoClr4bpp, dlg.rdoClr8bpp, dlg.rdoClr16bpp,
                             dlg.rdoClr24bpp, dlg.rdoClr32bpp})
       if (r->text().startsWith(QString::number(bpp) + " ")) r->setChecked(true);

@@ -8,12 +8,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 #include <filesystem>
 
 #include "RecordingMessages.h"
 #include "pe_fixture.h"
+#include "platform/ui/SpinEdit.h"
 #include "unwritable_folder.h"
 
 namespace {
@@ -99,8 +99,8 @@ TEST_F(Window, OpeningAModuleListsItsGroupsAndSetsTheNames) {
   EXPECT_EQ(frm.edtName->text(), "app###");
   EXPECT_EQ(frm.labExample->text(), "app000.ico");
   EXPECT_TRUE(frm.labExample->isVisibleTo(&frm));
-  EXPECT_EQ(frm.updName->value(), 0);
-  EXPECT_EQ(frm.updName->maximum(), 32768);
+  EXPECT_EQ(frm.updName->Value(), 0);
+  EXPECT_EQ(frm.updName->MaxValue(), 32768);
   EXPECT_TRUE(frm.btnExtract->isEnabled() && frm.btnReplace->isEnabled() &&
               frm.edtName->isEnabled() && frm.updName->isEnabled());
   EXPECT_EQ(frm.ListBox1->sizeHintForRow(0), 40);
@@ -180,11 +180,11 @@ TEST_F(Window, NameBoxAndStartNumberMakeTheExample) {
     EXPECT_EQ(frm.edtName->text(), QString::fromUtf8(c.text));  // the box keeps what it holds
   }
   frm.edtName->setText("app###");
-  frm.updName->setValue(7);
+  frm.updName->SetValue(7);
   EXPECT_EQ(frm.labExample->text(), "app007.ico");
-  frm.updName->setValue(40000);
+  frm.updName->SetValue(40000);
   EXPECT_EQ(frm.StartNo, 32768);
-  EXPECT_EQ(frm.updName->value(), 32768);
+  EXPECT_EQ(frm.updName->Value(), 32768);
   EXPECT_EQ(frm.labExample->text(), "app32768.ico");
 
   // Typed characters that cannot stand in a file name are swallowed; '#' is not.
@@ -231,7 +231,7 @@ TEST_F(Window, ExtractingAllGroupsNumbersTheFiles) {
   const std::string out = dir.path() + "/out";
   std::filesystem::create_directory(out);
   icofix::WriteAll(out + "/lib008.ico", Bytes{1, 2, 3});
-  frm.updName->setValue(7);
+  frm.updName->SetValue(7);
   QString asked;
   ui::FolderAnswerer = [&](const QString& caption) {
     asked = caption;
@@ -252,7 +252,7 @@ TEST_F(Window, ExtractingAllGroupsNumbersTheFiles) {
 
   // Without "#" the numbers get no leading zeros; a cancelled folder dialog does nothing.
   frm.edtName->setText("n");
-  frm.updName->setValue(999);
+  frm.updName->SetValue(999);
   frm.btnExtAllClick();
   EXPECT_TRUE(std::filesystem::exists(out + "/n1000.ico"));
   EXPECT_TRUE(std::filesystem::exists(out + "/n1001.ico"));

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <optional>
 
 #include "external_tools.h"
 
@@ -73,7 +75,17 @@ inline void Xdotool(const QStringList& args) {
     ADD_FAILURE() << "xdotool did not start";
     return;
   }
-  while (!p.waitForFinished(10)) QCoreApplication::processEvents();
+  QElapsedTimer waited;
+  waited.start();
+  while (!p.waitForFinished(10)) {
+    QCoreApplication::processEvents();
+    if (waited.elapsed() > 10000) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << " did not finish";
+      return;
+    }
+  }
   QTest::qWait(150);
 }
 
@@ -82,9 +94,9 @@ inline void Type(const QString& text) { Xdotool({"type", "--delay", "12", text})
 // Presses keys by their X names ("Tab", "Return", "ctrl+a").
 inline void Key(const QString& keys) { Xdotool({"key", "--delay", "30", keys}); }
 
-// A click of the left button in the middle of a widget.
-inline void Click(const QWidget& w) {
-  const QPoint at = w.mapToGlobal(w.rect().center());
+// A click of the left button on a widget: at its middle, or at a point of its own.
+inline void Click(const QWidget& w, std::optional<QPoint> point = std::nullopt) {
+  const QPoint at = w.mapToGlobal(point.value_or(w.rect().center()));
   Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 

@@ -1,0 +1,158 @@
+// The editor's dialogs under a real X server: digits typed into the spin fields and the Tab
+// that leaves them, a typed file name in the save dialog, and the titles a window manager shows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+
+#include "ModalAnswer.h"
+#include "editor/ov_About.h"
+#include "editor/ov_AddImage.h"
+#include "editor/ov_AddText.h"
+#include "editor/ov_Config.h"
+#include "editor/ov_CurTest.h"
+#include "editor/ov_PasteBmp.h"
+#include "editor_fixture.h"
+#include "icon/ov_IcoClass.h"
+#include "platform/ui/SpinEdit.h"
+#include "x11_session.h"
+
+namespace {
+
+TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 5);
+}
+
+using DISABLED_EditorDialogsX11 = EditorTest;
+
+// Selects the whole text of a field by clicking into it, then types over it.
+void TypeInto(ui::TSpinEdit& spin, const QString& digits) {
+  x11::Click(spin);
+  x11::Key("ctrl+a");
+  if (digits.isEmpty())
+    x11::Key("BackSpace");
+  else
+    x11::Type(digits);
+}
+
+TEST_F(DISABLED_EditorDialogsX11, SettingsSizeTakesTypedDigitsWithinItsLimits) {
+  TfrmConfig dlg;
+  dlg.Preset({RGB(234, 234, 234), RGB(218, 109, 109), 48, 8});
+  ASSERT_TRUE(x11::ShowActive(dlg));
+  TypeInto(*dlg.updSize, "200");
+  EXPECT_EQ(dlg.updSize->Text().toStdString(), "200");
+  x11::Key("Tab");
+  EXPECT_EQ(dlg.updSize->Text().toStdString(), "96");
+  // Saved by its key while the field still holds what was typed.
+  TypeInto(*dlg.updSize, "5");
+  x11::Key("alt+s");
+  EXPECT_EQ(Read("DefaultIconSize").toInt(), 8);
+  EXPECT_EQ(dlg.updSize->Text().toStdString(), "8");
+}
+
+TEST_F(DISABLED_EditorDialogsX11, NewImageSizeTakesTypedDigitsWithinItsLimits) {
+  int width = 0, height = 0, bpp = 0;
+  TfrmNew dlg(width, height, bpp);
+  ASSERT_TRUE(x11::ShowActive(dlg));
+  // On the mark: a radio or check box answers only over its mark and text.
+  x11::Click(*dlg.rdoSizCustom, QPoint(6, dlg.rdoSizCustom->height() / 2));
+  ASSERT_TRUE(dlg.rdoSizCustom->isChecked());
+  // Square: the height follows the width as typed, and both are clamped when it is left.
+  TypeInto(*dlg.updWidth, "200");
+  EXPECT_EQ(dlg.updHeight->Text().toStdString(), "200");
+  x11::Key("Tab");
+  EXPECT_EQ(dlg.updWidth->Text().toStdString(), "128");
+  EXPECT_EQ(dlg.updHeight->Text().toStdString(), "128");
+  x11::Click(*dlg.ckbQuadrate, QPoint(6, dlg.ckbQuadrate->height() / 2));
+  ASSERT_FALSE(dlg.ckbQuadrate->isChecked());
+  TypeInto(*dlg.updHeight, "5");
+  x11::Key("alt+o");
+  EXPECT_EQ(dlg.result(), 1);
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 8);
+}
+
+// The document gets what the field shows: as typed while typing, clamped once it is left.
+TEST_F(DISABLED_EditorDialogsX11, HotSpotIsWhatTheFieldsShow) {
+  TZmIcon cursor;
+  cursor.IsIcon = false;
+  ASSERT_TRUE(cursor.AddImage(32, 32, 4));
+  TfrmCurTest dlg(cursor, 0, TempPath("tmp") + '/');
+  dlg.updX->SetMaxValue(31);
+  dlg.updY->SetMaxValue(31);
+  dlg.updX->SetValue(5);
+  dlg.updY->SetValue(7);
+  ASSERT_TRUE(x11::ShowActive(dlg));
+  TypeInto(*dlg.updX, "40");
+  EXPECT_EQ(cursor.GetHotSpot(0), (TPoint{40, 7}));
+  x11::Key("Tab");
+  EXPECT_EQ(dlg.updX->Text().toStdString(), "31");
+  EXPECT_EQ(cursor.GetHotSpot(0), (TPoint{31, 7}));
+  TypeInto(*dlg.updX, "");
+  x11::Key("Tab");
+  EXPECT_EQ(dlg.updX->Text().toStdString(), "0");
+  EXPECT_EQ(cursor.GetHotSpot(0), (TPoint{0, 7}));
+}
+
+// A Linux file name may hold double quotes: the typed name is the one saved.
+TEST_F(DISABLED_EditorDialogsX11, SaveTakesATypedNameWithQuotesWhole) {
+  TfrmMain& w = Open();
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  const QString folder = TempPath("d");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  WhenModal([&](QWidget* d) {
+    const auto close = qScopeGuard([d] {
+      if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+    });
+    ASSERT_TRUE(x11::ShowActive(*d));
+    x11::Key("ctrl+a");
+    x11::Type(folder + "/my \"q\" x");
+    x11::Key("Return");
+  });
+  w.tbtnSaveClick();
+  const QString saved = folder + "/my \"q\" x.ico";
+  EXPECT_TRUE(QFileInfo(saved).isFile());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"my \"q\" x.ico"});
+  EXPECT_EQ(w.windowTitle().toStdString(), "Zembrani Orvandi 3.0 - " + saved.toStdString());
+}
+
+// The title bar reads the window's caption, with nothing of Qt's added.
+TEST_F(DISABLED_EditorDialogsX11, TitlesAreTheCaptionsAlone) {
+  ui::InitApplication(*qApp, QStringLiteral("Zembrani Orvandi"));
+  TfrmMain& main = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  EXPECT_EQ(x11::WindowName(main).toStdString(), "Zembrani Orvandi 3.0 - 无标题(图标)");
+
+  TZmIcon cursor;
+  cursor.IsIcon = false;
+  ASSERT_TRUE(cursor.AddImage(32, 32, 4));
+  QFont font;
+  TColor color = 0;
+  QString text;
+  QAction web(nullptr);
+  int w = 0, h = 0, bpp = 0;
+  TBitmap sel;
+  TPasteTarget target;
+  target.SelBmp = &sel;
+  TfrmConfig config;
+  TfrmCurTest hotSpot(cursor, 0, TempPath("tmp") + '/');
+  TfrmText textDialog(font, color, text);
+  TfrmAbout about(&web);
+  TfrmNew newImage(w, h, bpp);
+  newImage.setWindowTitle(QStringLiteral("添加新的图像"));
+  TfrmPaste paste(target);
+  paste.setWindowTitle(QStringLiteral("在剪切板选择图片的一部份"));
+  for (QWidget* d :
+       std::initializer_list<QWidget*>{&config, &hotSpot, &textDialog, &about, &newImage, &paste}) {
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(x11::WindowName(*d).toStdString(), d->windowTitle().toStdString());
+    d->hide();
+  }
+}
+
+}  // namespace
