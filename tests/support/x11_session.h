@@ -77,7 +77,8 @@ inline void Xdotool(const QStringList& args) {
   }
   QElapsedTimer waited;
   waited.start();
-  while (!p.waitForFinished(10)) {
+  // The end may be noticed inside processEvents, after which waitForFinished says false.
+  while (p.state() != QProcess::NotRunning && !p.waitForFinished(10)) {
     QCoreApplication::processEvents();
     if (waited.elapsed() > 10000) {
       p.kill();
