@@ -90,7 +90,7 @@ TEST(HelpViewer, LinksInsideTheFileStayOthersGoToTheDesktop) {
 
 // The shipped help file: its start is context 1 and every link inside it finds its anchor.
 TEST(HelpFile, StartsAtContextOneAndEveryInnerLinkHasItsAnchor) {
-  const QString file = QStringLiteral(ORV_SOURCE_DIR "/resources/orvandi.html");
+  const QString file = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/orvandi.html");
   ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
   QTextBrowser browser;
   browser.setSource(QUrl::fromLocalFile(file));
