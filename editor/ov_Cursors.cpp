@@ -56,8 +56,10 @@ void RegisterToolCursors(const QString& Folder) {
     const char* file;
   } kCursors[] = {{16381, "PENCIL.cur"},  {16382, "BRUSH.cur"}, {16383, "ERASER.cur"},
                   {16384, "DROPPER.cur"}, {16385, "FILL.cur"},  {16386, "SPRAY.cur"}};
-  for (const auto& c : kCursors) {
-    QCursor cursor;
-    if (LoadCursorFile(Folder + c.file, cursor)) ui::RegisterCursor(c.number, cursor);
-  }
+  for (const auto& c : kCursors)
+    ui::RegisterCursor(c.number, [file = Folder + c.file]() -> std::optional<QCursor> {
+      QCursor cursor;
+      if (!LoadCursorFile(file, cursor)) return std::nullopt;
+      return cursor;
+    });
 }

@@ -14,5 +14,6 @@ QImage CursorPicture(const TZmIcon& Icon, int Index);
 // The first image of a cursor file; false (and Cursor untouched) when the file is not there
 // or cannot be read.
 bool LoadCursorFile(const QString& FileName, QCursor& Cursor);
-// Registers the six tool cursors from the program folder under their numbers.
+// Registers the six tool cursors of the program folder under their numbers; each file is read
+// when a control first takes its cursor.
 void RegisterToolCursors(const QString& Folder);

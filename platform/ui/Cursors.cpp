@@ -12,6 +12,11 @@ std::map<int, QCursor>& Table() {
   return table;
 }
 
+std::map<int, std::function<std::optional<QCursor>()>>& Makers() {
+  static std::map<int, std::function<std::optional<QCursor>()>> makers;
+  return makers;
+}
+
 Qt::CursorShape StandardShape(int number) {
   switch (number) {
     case -2:
@@ -42,12 +47,26 @@ Qt::CursorShape StandardShape(int number) {
 }  // namespace
 
 QCursor ScreenCursor(int number) {
+  const auto made = Makers().find(number);
+  if (made != Makers().end()) {
+    const auto make = std::move(made->second);
+    Makers().erase(made);
+    if (const std::optional<QCursor> cursor = make()) Table()[number] = *cursor;
+  }
   const auto it = Table().find(number);
   if (it != Table().end()) return it->second;
   return QCursor(StandardShape(number));
 }
 
-void RegisterCursor(int number, const QCursor& cursor) { Table()[number] = cursor; }
+void RegisterCursor(int number, const QCursor& cursor) {
+  Makers().erase(number);
+  Table()[number] = cursor;
+}
+
+void RegisterCursor(int number, std::function<std::optional<QCursor>()> make) {
+  Table().erase(number);
+  Makers()[number] = std::move(make);
+}
 
 QCursor MakeCursor(const QImage& picture, int hotX, int hotY) {
   return QCursor(QPixmap::fromImage(picture), hotX, hotY);
