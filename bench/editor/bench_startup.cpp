@@ -141,23 +141,26 @@ void BM_StartUp(benchmark::State& state, const char* program, Platform platform)
   state.counters["ratio"] = Median(times) / Median(bare);
 }
 
-BENCHMARK_CAPTURE(BM_StartUp, editor_offscreen, "orvandi", Platform::Offscreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK_CAPTURE(BM_StartUp, converter_offscreen, "_morphex", Platform::Offscreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK_CAPTURE(BM_StartUp, extractor_offscreen, "_vextor", Platform::Offscreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK_CAPTURE(BM_StartUp, editor_xvfb, "orvandi", Platform::Xvfb)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK_CAPTURE(BM_StartUp, converter_xvfb, "_morphex", Platform::Xvfb)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK_CAPTURE(BM_StartUp, extractor_xvfb, "_vextor", Platform::Xvfb)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
+// BM_StartUp/<program>_<platform>, offscreen first.
+const bool registered = [] {
+  const struct {
+    const char* name;
+    Platform platform;
+  } platforms[] = {{"offscreen", Platform::Offscreen}, {"xvfb", Platform::Xvfb}};
+  const struct {
+    const char* name;
+    const char* file;
+  } programs[] = {{"editor", "orvandi"}, {"converter", "_morphex"}, {"extractor", "_vextor"}};
+  for (const auto& p : platforms)
+    for (const auto& program : programs)
+      benchmark::RegisterBenchmark(
+          (std::string("BM_StartUp/") + program.name + '_' + p.name).c_str(),
+          [file = program.file, platform = p.platform](benchmark::State& state) {
+            BM_StartUp(state, file, platform);
+          })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(21);
+  return true;
+}();
 
 }  // namespace
