@@ -1,8 +1,10 @@
 #include "platform/ui/BitmapView.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/gdi/Graphics.h"
+#include "platform/ui/TiledStyle.h"
 
 namespace ui {
 
@@ -38,12 +40,16 @@ void PaintBitmap(QPainter& painter, const QPoint& at, const TBitmap& b, const QR
   const QImage rows = BottomUpImage(b);
   const int h = b.Height();
   // Row y from the top is row h-1-y in memory: draw the memory rows mirrored.
-  const QRect memory(src.x(), h - 1 - src.bottom(), src.width(), src.height());
-  painter.save();
-  painter.translate(at.x(), at.y() + src.height());
-  painter.scale(1, -1);
-  painter.drawImage(QPoint(0, 0), rows, memory);
-  painter.restore();
+  // In bands: a taller flipped blit is one the raster engine would split over threads.
+  for (int top = src.top(); top <= src.bottom(); top += kSerialSpans) {
+    const QRect band(src.x(), top, src.width(), std::min(kSerialSpans, src.bottom() + 1 - top));
+    const QRect memory(band.x(), h - 1 - band.bottom(), band.width(), band.height());
+    painter.save();
+    painter.translate(at.x(), at.y() + (top - src.top()) + band.height());
+    painter.scale(1, -1);
+    painter.drawImage(QPoint(0, 0), rows, memory);
+    painter.restore();
+  }
 }
 
 }  // namespace ui
