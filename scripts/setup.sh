@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev
   icoutils python3-pil imagemagick
-  qt6-base-dev qt6-translations-l10n fonts-wqy-zenhei fonts-dejavu-core
+  qt6-base-dev libfontconfig-dev qt6-translations-l10n fonts-wqy-zenhei fonts-dejavu-core
   xvfb xauth xdotool x11-utils xclip
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686
 )

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/gdi/Graphics.h"
-#include "platform/ui/TiledStyle.h"
+#include "platform/ui/AppStyle.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "platform/ui/TiledStyle.h"
+#include "platform/ui/AppStyle.h"
 #include "platform/ui/UiMessages.h"
 
 namespace ui {
@@ -18,7 +18,7 @@ void InitApplication(QApplication& app, const QString& title) {
   if (translator->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(translator);
-  app.setStyle(new TiledStyle);
+  app.setStyle(new TAppStyle);
   app.setFont(WindowFont());
   static QtMessageService service;
   InstallMessageService(&service);

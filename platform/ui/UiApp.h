@@ -9,7 +9,7 @@ class QFont;
 
 namespace ui {
 
-// Sets the application title, loads Qt's own zh_CN translation, sets the tiled style, the
+// Sets the application title, loads Qt's own zh_CN translation, sets the application's style, the
 // CJK window font at 12 pixels and installs the Qt message service.
 void InitApplication(QApplication& app, const QString& title);
 

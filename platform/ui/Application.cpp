@@ -1,0 +1,29 @@
+#include "platform/ui/Application.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include "platform/ui/UiApp.h"
+
+namespace ui {
+
+namespace detail {
+
+// Qt's own FcInit then finds the configuration loaded. Fontconfig is safe to start from any
+// thread; Qt does not use it before Wait().
+FontConfigReading::FontConfigReading() : thread_([] { FcInit(); }) {}
+
+FontConfigReading::~FontConfigReading() { Wait(); }
+
+void FontConfigReading::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace detail
+
+TApplication::TApplication(int& argc, char** argv, const QString& title)
+    : QApplication(argc, argv) {
+  Wait();
+  InitApplication(*this, title);
+}
+
+}  // namespace ui
