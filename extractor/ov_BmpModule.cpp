@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/gdi/Dib.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/ResUpdate.h"
+#include "platform/sys/Aside.h"
 #include "platform/sys/Messages.h"
 
 const char* const kModuleLoadError = "错误载入文件 - 选择 32 位的 DLL 或 EXE";
@@ -32,25 +37,6 @@ const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size) {
 
 bool TakeBlock(TIconImageRec& img, const BYTE* data, DWORD size) {
   return data && ParseImageBlock(data, size, img) == TIconReadError::None;
-}
-
-// The raw blocks of an icon file as its directory gives them; ReadIcoFile has checked that
-// they lie in the file.
-bool RawBlocks(const std::string& file, DWORD count, std::vector<std::vector<BYTE>>& blocks) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool ok = true;
-  BYTE entry[16];
-  for (DWORD i = 0; i < count && ok; ++i) {
-    ok = ::pread(fd, entry, 16, off_t(6 + 16 * i)) == 16;
-    const DWORD size = pe::ReadU32(entry + 8), offset = pe::ReadU32(entry + 12);
-    if (!ok || size > kMaxIconBlockBytes) break;
-    std::vector<BYTE> b(size);
-    ok = size == 0 || ::pread(fd, b.data(), size, off_t(offset)) == ssize_t(size);
-    blocks.push_back(std::move(b));
-  }
-  ::close(fd);
-  return ok && blocks.size() == count;
 }
 
 // Identifiers named by every group of the module but the one being replaced.
@@ -86,21 +72,22 @@ std::vector<WORD> NewImageIds(DWORD n, const std::set<WORD>& taken) {
   return ids;
 }
 
-std::vector<BYTE> GroupResource(const TIconResource& rec, const std::vector<WORD>& ids) {
-  const DWORD n = rec.NumImages;
+std::vector<BYTE> GroupResource(const std::vector<TIcoBlock>& blocks,
+                                const std::vector<WORD>& ids) {
+  const std::size_t n = blocks.size();
   std::vector<BYTE> g(6 + 14 * n, 0);
   pe::WriteU16(&g[2], 1);
   pe::WriteU16(&g[4], WORD(n));
-  for (DWORD i = 0; i < n; ++i) {
-    const TIconImageRec& img = rec.Images[i];
+  for (std::size_t i = 0; i < n; ++i) {
+    const TIcoBlock& b = blocks[i];
     BYTE* e = &g[6 + 14 * i];
-    e[0] = BYTE(img.Width);
-    e[1] = BYTE(img.Height);
-    e[2] = BYTE(ColorTableCount(*img.Header));
+    e[0] = BYTE(b.Width);
+    e[1] = BYTE(b.Height);
+    e[2] = BYTE(b.Colors);
     e[3] = 0;
     pe::WriteU16(e + 4, 1);
-    pe::WriteU16(e + 6, WORD(img.BitCount));
-    pe::WriteU32(e + 8, img.DataSize);
+    pe::WriteU16(e + 6, WORD(b.BitCount));
+    pe::WriteU32(e + 8, b.DataSize);
     pe::WriteU16(e + 12, ids[i]);
   }
   return g;
@@ -155,33 +142,61 @@ bool TZmIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& Mod
   return LoadRecord(ReadIconGroup(Module, ModuleName, &Group));
 }
 
-bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
-                      const std::string& IcoFile) {
-  const std::unique_ptr<TIconResource> rec = ReadIcoFile(IcoFile);
-  if (!rec) return false;
-  // The blocks go into the module exactly as they stand in the file (a PNG stays a PNG).
-  std::vector<std::vector<BYTE>> blocks;
-  if (!RawBlocks(IcoFile, rec->NumImages, blocks)) return false;
-  for (DWORD i = 0; i < rec->NumImages; ++i) rec->Images[i].DataSize = DWORD(blocks[i].size());
+namespace {
 
+// Writes the blocks into Target as the group of that name and language; Confirm is asked once
+// the new module is written and before it replaces the old one.
+bool WriteGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
+                const std::vector<TIcoBlock>& blocks, const std::function<bool()>& Confirm) {
   // One loading of the target serves both the identifier search and the update.
   pe::HMODULE m = pe::LoadLibraryEx(Target);
   if (!m) return false;
-  const std::vector<WORD> ids = NewImageIds(rec->NumImages, IdsOfOtherGroups(m.get(), Group, Lang));
-  const std::vector<BYTE> group = GroupResource(*rec, ids);
+  const std::vector<WORD> ids =
+      NewImageIds(DWORD(blocks.size()), IdsOfOtherGroups(m.get(), Group, Lang));
+  const std::vector<BYTE> group = GroupResource(blocks, ids);
 
   pe::HUPDATE update = pe::BeginUpdateResource(Target, std::move(m), false);
   if (!update) return false;
   bool ok = pe::UpdateResource(update.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Group, Lang,
                                group.data(), DWORD(group.size()));
-  for (DWORD i = 0; i < rec->NumImages && ok; ++i)
+  for (std::size_t i = 0; i < blocks.size() && ok; ++i)
     ok = pe::UpdateResource(update.get(), pe::TResName::Int(pe::RT_ICON), IdToResName(ids[i]), Lang,
-                            blocks[i].data(), DWORD(blocks[i].size()));
+                            blocks[i].Data.get(), blocks[i].DataSize);
   if (!ok) {
     pe::EndUpdateResource(std::move(update), true);
     return false;
   }
-  return pe::EndUpdateResource(std::move(update), false);
+  return pe::EndUpdateResource(std::move(update), false, Confirm);
+}
+
+}  // namespace
+
+bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
+                      const std::string& IcoFile) {
+  // The blocks go into the module exactly as they stand in the file (a PNG stays a PNG).
+  const TIcoBlocksResult ico = ReadIcoBlocks(IcoFile);
+  if (ico.Error != TIconReadError::None) {
+    ShowIconReadError(IcoFile,
+                      CheckIcoBlockData(ico.Blocks) ? ico.Error : TIconReadError::BadImage);
+    return false;
+  }
+  // PNG images' pixel data are checked while the module is rewritten, on a thread of their own
+  // where one can be had; the module is replaced only once they are found whole.
+  const auto run = [&ico] { return CheckIcoBlockData(ico.Blocks); };
+  const bool png =
+      std::any_of(ico.Blocks.begin(), ico.Blocks.end(), [](const TIcoBlock& b) { return b.Png; });
+  std::future<bool> check = png ? RunAside(run) : std::async(std::launch::deferred, run);
+  std::optional<bool> whole;
+  const auto taken = [&] {
+    if (!whole) whole = check.get();
+    return *whole;
+  };
+  const bool written = WriteGroup(Lang, Group, Target, ico.Blocks, taken);
+  if (!taken()) {
+    ShowIconReadError(IcoFile, TIconReadError::BadImage);
+    return false;
+  }
+  return written;
 }
 
 bool IsFileInUse(const std::string& FileName) {

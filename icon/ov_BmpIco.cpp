@@ -322,7 +322,31 @@ TIconFileResult Refuse(TIconReadError error, int image = -1) {
   return r;
 }
 
-TIconFileResult Parse(ByteSource& src, const std::string& fileName) {
+// Takes the block as it stands into Out when PrepareImageBlock would take it (but for a PNG
+// image's data), with the fields its group entry gives.
+bool TakeAsStored(TIconImageRec& img, TIcoBlock& out) {
+  if (IsPngBlock(img.Data.get(), img.DataSize)) {
+    if (!CheckPngHeader(img.Data.get(), img.DataSize, kMaxIconSide, out.Width, out.Height))
+      return false;
+    out.BitCount = 32;
+    out.Png = true;
+  } else {
+    Layout l;
+    if (!Measure(img.Data.get(), img.DataSize, l)) return false;
+    out.Width = DWORD(l.header.biWidth);
+    out.Height = DWORD(l.header.biHeight / 2);
+    out.BitCount = DWORD(l.header.biPlanes) * l.header.biBitCount;
+    out.Colors = ColorTableCount(l.header);
+  }
+  out.Data = std::move(img.Data);
+  out.DataSize = img.DataSize;
+  img.DataSize = 0;
+  return true;
+}
+
+// With Stored, the blocks go there as they stand and the record keeps none.
+TIconFileResult Parse(ByteSource& src, const std::string& fileName,
+                      std::vector<TIcoBlock>* stored = nullptr) {
   BYTE head[6];
   if (src.Read(0, head, sizeof head) != TIconReadError::None)
     return Refuse(TIconReadError::NotIcon);
@@ -353,7 +377,13 @@ TIconFileResult Parse(ByteSource& src, const std::string& fileName) {
     img.DataSize = e.dwBytesInRes;
     const TIconReadError read = src.Read(e.dwImageOffset, img.Data.get(), e.dwBytesInRes);
     if (read != TIconReadError::None) return Refuse(read, int(i));
-    if (!PrepareImageBlock(img)) return Refuse(TIconReadError::BadImage, int(i));
+    if (stored) {
+      TIcoBlock b;
+      if (!TakeAsStored(img, b)) return Refuse(TIconReadError::BadImage, int(i));
+      stored->push_back(std::move(b));
+    } else if (!PrepareImageBlock(img)) {
+      return Refuse(TIconReadError::BadImage, int(i));
+    }
     if (type == 2) img.HotSpot = TPoint{e.wPlanes, e.wBitCount};
   }
   TIconFileResult r;
@@ -400,18 +430,39 @@ TIconReadError ParseImageBlock(const BYTE* Data, std::size_t Size, TIconImageRec
   return TIconReadError::BadImage;
 }
 
-std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
+namespace {
+
+// The file's blocks parsed, showing nothing; with Stored, as they stand.
+TIconFileResult ReadFile(const std::string& fileName, std::vector<TIcoBlock>* stored) {
   // Not blocking: opening a pipe or device would otherwise wait for a writer.
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    ShowIconReadError(FileName, TIconReadError::Open);
-    return nullptr;
+    return Refuse(TIconReadError::Open);
   }
   FileSource src(fd, std::uint64_t(st.st_size));
-  TIconFileResult r = Parse(src, FileName);
+  TIconFileResult r = Parse(src, fileName, stored);
   ::close(fd);
+  return r;
+}
+
+}  // namespace
+
+std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
+  TIconFileResult r = ReadFile(FileName, nullptr);
   ShowIconReadError(FileName, r.Error);
   return std::move(r.Record);
+}
+
+TIcoBlocksResult ReadIcoBlocks(const std::string& FileName) {
+  TIcoBlocksResult r;
+  r.Error = ReadFile(FileName, &r.Blocks).Error;
+  return r;
+}
+
+bool CheckIcoBlockData(const std::vector<TIcoBlock>& Blocks) {
+  for (const TIcoBlock& b : Blocks)
+    if (b.Png && !CheckPngImageData(b.Data.get(), b.DataSize, kMaxIconSide)) return false;
+  return true;
 }

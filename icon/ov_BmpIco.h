@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_types.h"
 
@@ -169,3 +170,28 @@ TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size,
 
 // Reads a whole icon or cursor file into a new record, or null after showing why.
 [[nodiscard]] std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);
+
+// An image block as the file stores it, with the fields of its entry in a module's icon group.
+struct TIcoBlock {
+  DWORD Width = 0;
+  DWORD Height = 0;
+  DWORD BitCount = 0;
+  WORD Colors = 0;   // entries of its colour table
+  bool Png = false;  // a PNG image, whose pixel data CheckIcoBlockData checks
+  std::unique_ptr<BYTE[]> Data;
+  DWORD DataSize = 0;
+};
+
+struct [[nodiscard]] TIcoBlocksResult {
+  std::vector<TIcoBlock> Blocks;  // those before the refused one, if any
+  TIconReadError Error = TIconReadError::None;
+};
+
+// The blocks of an icon or cursor file as they stand, for writing elsewhere (a PNG image stays a
+// PNG), showing nothing. A block is refused as ReadIcoFile refuses it, but for the compressed
+// pixel data of PNG images, which CheckIcoBlockData checks. The file is one ReadIcoFile takes
+// when both take it; when CheckIcoBlockData refuses blocks of a refused file, its refusal
+// (BadImage) is the one ReadIcoFile gives, as it comes first.
+TIcoBlocksResult ReadIcoBlocks(const std::string& FileName);
+// Shows nothing and reads only the blocks: it may run on a thread of its own.
+[[nodiscard]] bool CheckIcoBlockData(const std::vector<TIcoBlock>& Blocks);

@@ -13,3 +13,10 @@ bool IsPngBlock(const BYTE* Data, std::size_t Size);
 // outside 1..MaxSide.
 [[nodiscard]] std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size,
                                                      int MaxSide, DWORD& BlockSize);
+
+// What DecodePngBlock checks, in two halves and without making the pixels, for a block that is
+// kept as it stands: the header and the chunks before the image data (giving the picture's
+// size), then the image data. A block is one DecodePngBlock takes when both take it.
+[[nodiscard]] bool CheckPngHeader(const BYTE* Data, std::size_t Size, int MaxSide, DWORD& Width,
+                                  DWORD& Height);
+[[nodiscard]] bool CheckPngImageData(const BYTE* Data, std::size_t Size, int MaxSide);

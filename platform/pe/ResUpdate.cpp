@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/pe/PeBytes.h"
+#include "platform/sys/Aside.h"
 #include "platform/sys/SafeFile.h"
 
 namespace pe {
@@ -371,9 +372,11 @@ bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>&
   return true;
 }
 
-// Lays out the module with a resource section holding the items.
+// Lays out the module with a resource section holding the items. With SumAt, a checksum field
+// is left 0 and its offset given there (0 for a module without a checksum), for the caller to
+// fill; otherwise it is filled.
 bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& out,
-          std::string* Why) {
+          std::string* Why, std::size_t* SumAt = nullptr) {
   const std::uint8_t* in = Module.Data();
   const std::size_t inSize = Module.Size();
   const std::vector<TSection>& sections = Module.Sections();
@@ -579,9 +582,13 @@ bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& 
     }
   }
 
+  if (SumAt) *SumAt = 0;
   if (ReadU32(&in[opt + 64]) != 0) {
     WriteU32(&hdr[opt + 64], 0);
-    WriteU32(&hdr[opt + 64], out.CheckSum());
+    if (SumAt)
+      *SumAt = opt + 64;
+    else
+      WriteU32(&hdr[opt + 64], out.CheckSum());
   }
   return true;
 }
@@ -669,19 +676,29 @@ bool UpdateResource(TResourceUpdate* Update, const TResName& Type, const TResNam
   return true;
 }
 
-bool EndUpdateResource(HUPDATE Update, bool Discard) {
+bool EndUpdateResource(HUPDATE Update, bool Discard, const std::function<bool()>& Confirm) {
   if (!Update) return false;
   if (Discard) return true;
   TLayout layout(*Update->Module);
-  if (!Plan(*Update->Module, Update->Items, layout, nullptr)) return false;
+  std::size_t sumAt = 0;
+  if (!Plan(*Update->Module, Update->Items, layout, nullptr, &sumAt)) return false;
   // The new headers and resources must read back before anything is written; the bytes kept
   // from the old file are not touched for that.
   const std::shared_ptr<std::uint8_t> probe = layout.Probe();
   if (!probe || !ReadsBack(TPeModule::Parse(probe, probe.get(), std::size_t(layout.size())),
                            Update->Items, layout))
     return false;
+  // The checksum reads the kept bytes while they are copied, and goes in behind them.
+  std::future<std::uint32_t> sum;
+  if (sumAt) sum = RunAside([&layout] { return layout.CheckSum(); });
   TSafeFile file;
-  return file.Open(Update->FileName) && layout.Write(file) && file.Commit();
+  if (!file.Open(Update->FileName) || !layout.Write(file)) return false;
+  if (sumAt) {
+    std::uint8_t field[4];
+    WriteU32(field, sum.get());
+    if (!file.WriteAt(sumAt, field, sizeof field)) return false;
+  }
+  return (!Confirm || Confirm()) && file.Commit();
 }
 
 }  // namespace pe

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,10 @@ bool UpdateResource(TResourceUpdate* Update, const TResName& Type, const TResNam
                     std::uint16_t Lang, const void* Data, std::uint32_t Size);
 // Writes the module with the changes unless Discard; false, with the file untouched, when the
 // module cannot be rewritten safely or the file cannot be replaced. The bytes the change keeps
-// are copied file to file, not through memory.
-bool EndUpdateResource(HUPDATE Update, bool Discard);
+// are copied file to file, not through memory. Confirm, when given, is asked once the new bytes
+// are written and before they replace the file, which stays as it was when it says no.
+bool EndUpdateResource(HUPDATE Update, bool Discard,
+                       const std::function<bool()>& Confirm = nullptr);
 
 // The same work in memory: the module's bytes with a resource section holding Items.
 // False, with *Why set, for a module that cannot be rewritten safely.

@@ -189,6 +189,21 @@ bool TSafeFile::WriteFrom(int fd, std::uint64_t offset, std::uint64_t count) {
   return !failed_;
 }
 
+bool TSafeFile::WriteAt(std::uint64_t offset, const void* data, std::size_t count) {
+  if ((fd_ < 0 && !inPlace_) || failed_) return false;
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (inPlace_) {
+    if (offset > buffer_.size() || count > buffer_.size() - offset) return false;
+    if (count) std::memcpy(buffer_.data() + offset, p, count);
+    return true;
+  }
+  if (!Flush()) return false;
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  if (end < 0 || offset > std::uint64_t(end) || count > std::uint64_t(end) - offset) return false;
+  if (!WriteAllAt(fd_, p, count, off_t(offset))) failed_ = true;
+  return !failed_;
+}
+
 bool TSafeFile::Commit() {
   if (inPlace_) return CommitInPlace();
   if (fd_ < 0) return false;

@@ -26,6 +26,9 @@ class TSafeFile {
   // Writes count bytes of the open file fd from offset on, copied by the system where it can
   // (without passing through this process's memory); the same rules as Write.
   [[nodiscard]] bool WriteFrom(int fd, std::uint64_t offset, std::uint64_t count);
+  // Puts count bytes over bytes already written, from offset on; false when they were not all
+  // written yet.
+  [[nodiscard]] bool WriteAt(std::uint64_t offset, const void* data, std::size_t count);
   // Flushes the file to disk and renames it over the target; false, with the target left as it
   // was, when anything failed.
   [[nodiscard]] bool Commit();

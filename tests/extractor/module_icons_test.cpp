@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "RecordingMessages.h"
 #include "extractor/ov_BmpModule.h"
@@ -231,6 +233,63 @@ TEST_F(ModuleIcons, FailedReplacementsLeaveTheModule) {
   EXPECT_FALSE(ReplaceIconGroup(0x409, kMain, notModule, dir.File("new.ico")));
   EXPECT_EQ(icofix::ReadAll(notModule), icoBytes);
   EXPECT_EQ(icofix::ReadAll(mod), before);
+}
+
+// A PNG image is checked without being decoded; damage anywhere in it is still refused before
+// the module changes, with the reader's message, and leaves no file behind.
+TEST_F(ModuleIcons, DamagedPngImagesAreRefusedAndTheModuleKept) {
+  const std::string mod = pefix::Build(dir.path(), {{"MAINICON", {Img(32, 32, 8)}}});
+  ASSERT_FALSE(mod.empty());
+  const Bytes before = icofix::ReadAll(mod);
+  icofix::PngParts parts;
+  parts.width = parts.height = 48;
+  parts.idat = 100;
+  const Bytes rows = icofix::PngRows(parts, 1);
+  parts.stream = icofix::Deflated(rows);
+  const std::size_t idat = 8 + 25;  // behind the signature and IHDR
+  const struct {
+    const char* what;
+    std::function<void(icofix::PngParts&)> change;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"a wrong CRC in the image data", {}, [&](Bytes& b) { b[idat + 12 + 100 + 12 + 40] ^= 4; }},
+      {"the image data cut short",
+       [](icofix::PngParts& p) { p.stream.resize(p.stream.size() / 2); },
+       {}},
+      {"a row with a filter byte the format lacks",
+       [&](icofix::PngParts& p) {
+         Bytes bad = rows;
+         bad[bad.size() / 2 / (1 + 48 * 4) * (1 + 48 * 4)] = 9;
+         p.stream = icofix::Deflated(bad);
+       },
+       {}},
+      {"a bad IHDR", [](icofix::PngParts& p) { p.depth = 5; }, {}},
+  };
+  for (const auto& c : cases) {
+    icofix::PngParts p = parts;
+    if (c.change) c.change(p);
+    Bytes png = icofix::AssembledPng(p);
+    if (c.damage) c.damage(png);
+    icofix::WriteAll(dir.File("new.ico"), icofix::IcoFile({Img(16, 16, 4), {png}}));
+    const std::vector<std::string> files = dir.Files();
+    messages.shown.clear();
+    EXPECT_FALSE(ReplaceIconGroup(0x409, kMain, mod, dir.File("new.ico"))) << c.what;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+    EXPECT_EQ(messages.shown[0].text, "错误读取文件") << c.what;
+    EXPECT_EQ(messages.shown[0].caption, dir.File("new.ico")) << c.what;
+    EXPECT_EQ(icofix::ReadAll(mod), before) << c.what;
+    EXPECT_EQ(dir.Files(), files) << c.what;
+  }
+  // Whole, the same image goes in as it stands.
+  const Bytes png = icofix::AssembledPng(parts);
+  icofix::WriteAll(dir.File("new.ico"), icofix::IcoFile({Img(16, 16, 4), {png}}));
+  messages.shown.clear();
+  ASSERT_TRUE(ReplaceIconGroup(0x409, kMain, mod, dir.File("new.ico")));
+  EXPECT_TRUE(messages.shown.empty());
+  const std::vector<GroupEntry> e = Entries(Resource(mod, pe::RT_GROUP_ICON, kMain, 0x409));
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ((std::vector<int>{e[1].width, e[1].height, e[1].bits}), (std::vector<int>{48, 48, 32}));
+  EXPECT_EQ(Resource(mod, pe::RT_ICON, TResName::Int(WORD(e[1].id)), 0x409), png);
 }
 
 TEST_F(ModuleIcons, InUseTestRenamesAndRestoresWithoutReplacing) {

@@ -182,6 +182,37 @@ class ReadIco : public ::testing::Test {
     }
     return rec;
   }
+  // Reads the file as Read does and as a replacement does (its blocks as they stand, then their
+  // PNG data checked), and expects the same answer: taken with the same sizes, or refused with
+  // the same message.
+  bool ReadBoth(const Bytes& file, const std::string& what) {
+    const std::size_t before = messages.shown.size();
+    const auto rec = Read(file);
+    const std::string shown = messages.shown.size() > before ? messages.shown.back().text : "";
+    const std::size_t after = messages.shown.size();
+    const TIcoBlocksResult r = ReadIcoBlocks(path);
+    const TIconReadError e = CheckIcoBlockData(r.Blocks) ? r.Error : TIconReadError::BadImage;
+    EXPECT_EQ(messages.shown.size(), after) << what << ": the block reader shows nothing";
+    EXPECT_EQ(e == TIconReadError::None, bool(rec)) << what;
+    const char* text = IconReadErrorText(e);
+    EXPECT_EQ(text ? text : "", shown) << what;
+    if (!rec || e != TIconReadError::None) return false;
+    EXPECT_EQ(r.Blocks.size(), rec->NumImages) << what;
+    for (std::size_t i = 0; i < r.Blocks.size() && i < rec->NumImages; ++i) {
+      const TIcoBlock& b = r.Blocks[i];
+      const TIconImageRec& img = rec->Images[i];
+      EXPECT_EQ(
+          (std::vector<DWORD>{b.Width, b.Height, b.BitCount, b.Colors}),
+          (std::vector<DWORD>{img.Width, img.Height, img.BitCount, ColorTableCount(*img.Header)}))
+          << what << " image " << i;
+      const std::size_t at = Get32(file, 6 + 16 * i + 12);
+      EXPECT_EQ(Bytes(b.Data.get(), b.Data.get() + b.DataSize),
+                Bytes(file.begin() + std::ptrdiff_t(at),
+                      file.begin() + std::ptrdiff_t(at + Get32(file, 6 + 16 * i + 8))))
+          << what << " image " << i << " as stored";
+    }
+    return true;
+  }
   void TearDown() override { SetIconTextSet(TIconTextSet::English); }
   TempDir dir;
   std::string path = dir.File("t.ico");
@@ -499,6 +530,139 @@ TEST_F(ReadIco, UnusablePngBlocksAreRefused) {
     EXPECT_FALSE(Read(IcoFile({Image{png}})));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Error Reading File");
+  }
+}
+
+// Blocks kept as they stand (a replacement's): a PNG image's data are checked without being
+// decoded, and every answer must be the one the decoding reader gives.
+TEST_F(ReadIco, PngBlocksKeptAsTheyStandAreTakenAndRefusedAsTheDecoderDoes) {
+  const auto parts = [](std::uint32_t w, std::uint32_t h, BYTE depth, BYTE type, BYTE interlace,
+                        BYTE filter = 0) {
+    PngParts p;
+    p.width = w;
+    p.height = h;
+    p.depth = depth;
+    p.colorType = type;
+    p.interlace = interlace;
+    p.stream = Deflated(PngRows(p, filter));
+    return p;
+  };
+  const PngParts rgba = parts(4, 4, 8, 6, 0);
+  // Where the chunk of the n-th IDAT chunk's CRC lies, and the first IDAT's start.
+  const auto idatAt = [](const Bytes& png) {
+    std::size_t at = 8;
+    while (std::memcmp(&png[at + 4], "IDAT", 4) != 0)
+      at += 12 + (std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                  std::size_t(png[at + 2]) << 8 | png[at + 3]);
+    return at;
+  };
+  const struct {
+    const char* what;
+    PngParts parts;
+    std::function<void(PngParts&)> change;
+    std::function<void(Bytes&)> damage;
+    bool taken;
+  } cases[] = {
+      {"plain", rgba, {}, {}, true},
+      {"interlaced, 9 x 7", parts(9, 7, 8, 6, 1, 4), {}, {}, true},
+      {"interlaced, 1 x 1", parts(1, 1, 8, 6, 1), {}, {}, true},
+      {"grey of 1 bit", parts(13, 3, 1, 0, 0, 2), {}, {}, true},
+      {"RGBA of 16 bits", parts(3, 2, 16, 6, 0, 3), {}, {}, true},
+      {"grey and alpha, interlaced", parts(6, 5, 8, 4, 1), {}, {}, true},
+      {"data in chunks of 5 bytes", rgba, [](PngParts& p) { p.idat = 5; }, {}, true},
+      {"an empty IDAT chunk among them", rgba, [](PngParts& p) { p.idat = 5; },
+       [&](Bytes& b) {
+         const Bytes empty = PngChunk("IDAT", {});
+         b.insert(b.begin() + std::ptrdiff_t(idatAt(b) + 17), empty.begin(), empty.end());
+       },
+       true},
+      {"a filter byte the format lacks", parts(4, 4, 8, 6, 0, 5), {}, {}, false},
+      {"the stream cut short",
+       rgba,
+       [](PngParts& p) { p.stream.resize(p.stream.size() - 9); },
+       {},
+       false},
+      {"the stream without its check value",
+       rgba,
+       [](PngParts& p) { p.stream.resize(p.stream.size() - 4); },
+       {},
+       false},
+      {"a wrong check value", rgba, [](PngParts& p) { p.stream.back() ^= 1; }, {}, false},
+      {"bytes behind the stream",
+       rgba,
+       [](PngParts& p) { p.stream.insert(p.stream.end(), 3, 0); },
+       {},
+       true},
+      {"a row too many",
+       rgba,
+       [](PngParts& p) {
+         Bytes rows = PngRows(p);
+         rows.insert(rows.end(), 17, 0);
+         p.stream = Deflated(rows);
+       },
+       {},
+       true},
+      {"a row too few",
+       rgba,
+       [](PngParts& p) {
+         Bytes rows = PngRows(p);
+         rows.resize(rows.size() - 17);
+         p.stream = Deflated(rows);
+       },
+       {},
+       false},
+      {"no image data", rgba, [](PngParts& p) { p.stream.clear(); }, {}, false},
+      {"a wrong IDAT CRC", rgba, {}, [&](Bytes& b) { b[idatAt(b) + 8 + 5] ^= 1; }, false},
+      {"a wrong IDAT CRC in a later chunk", rgba, [](PngParts& p) { p.idat = 5; },
+       [&](Bytes& b) { b[idatAt(b) + 17 + 12] ^= 1; }, false},
+      {"a wrong IHDR CRC", rgba, {}, [](Bytes& b) { b[8 + 8 + 13] ^= 1; }, false},
+      {"a text chunk between IDAT chunks", rgba, [](PngParts& p) { p.idat = 5; },
+       [&](Bytes& b) {
+         const Bytes text = PngChunk("tEXt", {'k', 0, 'v'});
+         b.insert(b.begin() + std::ptrdiff_t(idatAt(b) + 17), text.begin(), text.end());
+       },
+       false},
+      {"width 0", rgba, [](PngParts& p) { p.width = 0; }, {}, false},
+      {"width 1025", parts(1025, 1, 8, 6, 0), {}, {}, false},
+      {"bit depth 3", rgba, [](PngParts& p) { p.depth = 3; }, {}, false},
+      {"RGBA of 4 bits", rgba, [](PngParts& p) { p.depth = 4; }, {}, false},
+      {"interlace method 2", rgba, [](PngParts& p) { p.interlace = 2; }, {}, false},
+  };
+  for (const auto& c : cases) {
+    PngParts p = c.parts;
+    if (c.change) c.change(p);
+    Bytes png = AssembledPng(p);
+    if (c.damage) c.damage(png);
+    EXPECT_EQ(ReadBoth(IcoFile({Image{Block(16, 16, 4)}, Image{png}}), c.what), c.taken) << c.what;
+  }
+}
+
+// Every cut and many changes of the compressed data (with right CRCs, so that only the
+// stream can refuse them) get the same answer both ways.
+TEST_F(ReadIco, DamagedPngImageDataGetTheDecodersAnswer) {
+  for (const BYTE interlace : {0, 1}) {
+    PngParts p;
+    p.width = p.height = 8;
+    p.interlace = interlace;
+    p.idat = 16;
+    const Bytes stream = Deflated(PngRows(p, 1));
+    int taken = 0, refused = 0;
+    for (std::size_t n = 0; n <= stream.size(); ++n) {
+      p.stream.assign(stream.begin(), stream.begin() + std::ptrdiff_t(n));
+      (ReadBoth(IcoFile({Image{AssembledPng(p)}}), "cut at " + std::to_string(n)) ? taken
+                                                                                  : refused)++;
+    }
+    for (std::size_t i = 0; i < stream.size(); ++i)
+      for (const BYTE flip : {0x01, 0x80}) {
+        p.stream = stream;
+        p.stream[i] ^= flip;
+        (ReadBoth(IcoFile({Image{AssembledPng(p)}}), "byte " + std::to_string(i) + " changed")
+             ? taken
+             : refused)++;
+      }
+    // Both answers occur: the sweep reaches past the CRCs into the stream.
+    EXPECT_GT(taken, 1) << int(interlace);
+    EXPECT_GT(refused, 100) << int(interlace);
   }
 }
 

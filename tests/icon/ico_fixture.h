@@ -3,6 +3,7 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +122,82 @@ inline Bytes Png(int w, int h, const std::vector<std::uint32_t>& rgba) {
     return {};
   out.resize(size);
   return out;
+}
+
+// A PNG put together chunk by chunk, so that any part of it can be made wrong: the IHDR fields
+// and the zlib stream of the image data, cut into IDAT chunks of `idat` bytes.
+struct PngParts {
+  std::uint32_t width = 4, height = 4;
+  BYTE depth = 8, colorType = 6, interlace = 0;
+  Bytes stream;
+  std::size_t idat = 1 << 16;
+};
+
+inline void Put32Big(Bytes& b, std::uint32_t v) {
+  for (int k = 3; k >= 0; --k) b.push_back(BYTE(v >> (8 * k)));
+}
+
+// Length, type, data and the CRC of type and data.
+inline Bytes PngChunk(const char* type, const Bytes& data) {
+  Bytes c(12 + data.size());
+  const auto big = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) c[at + std::size_t(k)] = BYTE(v >> (24 - 8 * k));
+  };
+  big(0, std::uint32_t(data.size()));
+  std::memcpy(&c[4], type, 4);
+  if (!data.empty()) std::memcpy(&c[8], data.data(), data.size());
+  big(8 + data.size(), std::uint32_t(crc32(0, &c[4], uInt(data.size() + 4))));
+  return c;
+}
+
+inline Bytes Deflated(const Bytes& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes out(size);
+  if (compress(out.data(), &size, raw.data(), uLong(raw.size())) != Z_OK) return {};
+  out.resize(size);
+  return out;
+}
+
+inline Bytes AssembledPng(const PngParts& p) {
+  static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes png;
+  png.reserve(64 + p.stream.size() + 12 * (p.stream.size() / p.idat + 1));
+  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
+  Bytes ihdr;
+  Put32Big(ihdr, p.width);
+  Put32Big(ihdr, p.height);
+  ihdr.insert(ihdr.end(), {p.depth, p.colorType, 0, 0, p.interlace});
+  const auto add = [&](const Bytes& c) { png.insert(png.end(), c.begin(), c.end()); };
+  add(PngChunk("IHDR", ihdr));
+  for (std::size_t at = 0; at < p.stream.size() || at == 0; at += p.idat)
+    add(PngChunk("IDAT",
+                 Bytes(p.stream.begin() + std::ptrdiff_t(std::min(at, p.stream.size())),
+                       p.stream.begin() + std::ptrdiff_t(std::min(at + p.idat, p.stream.size())))));
+  add(PngChunk("IEND", {}));
+  return png;
+}
+
+// The image data of a picture as stored: the rows of each pass (seven when interlaced), each
+// behind its filter byte, the pixel bytes counting up from Seed.
+inline Bytes PngRows(const PngParts& p, BYTE filter = 0, BYTE seed = 1) {
+  const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const std::size_t bits = std::size_t(p.depth) * std::size_t(channels[p.colorType]);
+  static const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  Bytes rows;
+  BYTE v = seed;
+  for (int pass = 0; pass < (p.interlace ? 7 : 1); ++pass) {
+    const int x0 = p.interlace ? start[pass][0] : 0, y0 = p.interlace ? start[pass][1] : 0;
+    const int dx = p.interlace ? step[pass][0] : 1, dy = p.interlace ? step[pass][1] : 1;
+    const std::size_t w = (p.width + std::uint32_t(dx - 1 - x0)) / std::uint32_t(dx);
+    const std::size_t h = (p.height + std::uint32_t(dy - 1 - y0)) / std::uint32_t(dy);
+    if (w == 0) continue;
+    for (std::size_t y = 0; y < h; ++y) {
+      rows.push_back(filter);
+      for (std::size_t k = 0; k < (w * bits + 7) / 8; ++k) rows.push_back(v++);
+    }
+  }
+  return rows;
 }
 
 }  // namespace icofix

@@ -62,8 +62,12 @@ TEST_P(Rewrite, ReplacedAndAddedResourcesReadBackEverywhere) {
   ASSERT_TRUE(pe::UpdateResource(u.get(), TResName::Int(pe::RT_GROUP_ICON),
                                  TResName::Str(u"mainicon"), 0x409, group.data(),
                                  std::uint32_t(group.size())));
+  // The file gets the bytes of the rewrite in memory, its checksum made while the rest is copied.
+  std::vector<std::uint8_t> rebuilt;
+  ASSERT_TRUE(pe::RebuildModule(*u->Module, u->Items, rebuilt));
   ASSERT_TRUE(pe::EndUpdateResource(std::move(u), false));
   const Bytes after = icofix::ReadAll(mod);
+  EXPECT_EQ(after, rebuilt);
   ExpectObjdumpAccepts(mod);
 
   // Our reader: the changed resources hold the new data, all others are as they were.
@@ -195,6 +199,22 @@ TEST(Rewrite, RefusedModulesAreNotTouched) {
   }
   EXPECT_FALSE(pe::BeginUpdateResource(dir.File("missing.dll"), false));
 
+  // A confirmation that says no, asked once all is written, leaves the file and no other.
+  icofix::WriteAll(mod, good);
+  const std::vector<std::string> before = dir.Files();
+  for (const bool yes : {false, true}) {
+    pe::HUPDATE u = pe::BeginUpdateResource(mod, false);
+    ASSERT_TRUE(u);
+    const Bytes data = Block(16, 16, 4, -1, 9);
+    EXPECT_TRUE(pe::UpdateResource(u.get(), TResName::Int(pe::RT_ICON), TResName::Int(1), 0x409,
+                                   data.data(), std::uint32_t(data.size())));
+    int asked = 0;
+    EXPECT_EQ(pe::EndUpdateResource(std::move(u), false, [&] { return ++asked, yes; }), yes);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(icofix::ReadAll(mod) == good, !yes);
+    EXPECT_EQ(dir.Files(), before);
+  }
+
   // Discarding writes nothing; deleting a resource leaves the rest.
   icofix::WriteAll(mod, good);
   pe::HUPDATE u = pe::BeginUpdateResource(mod, false);
@@ -321,7 +341,10 @@ TEST(Rewrite, AModuleInAFolderWithoutNewFilesIsRewrittenInPlace) {
   ASSERT_TRUE(u);
   ASSERT_TRUE(pe::UpdateResource(u.get(), TResName::Int(pe::RT_ICON), TResName::Int(1), 0x409,
                                  icon.data(), std::uint32_t(icon.size())));
+  std::vector<std::uint8_t> rebuilt;
+  ASSERT_TRUE(pe::RebuildModule(*u->Module, u->Items, rebuilt));
   ASSERT_TRUE(pe::EndUpdateResource(std::move(u), false));
+  EXPECT_EQ(icofix::ReadAll(file), rebuilt);
   ExpectObjdumpAccepts(file);
   EXPECT_EQ(pefix::Run("wrestool -x --raw -t 3 -n 1 " + pefix::Quote(file)).out,
             std::string(icon.begin(), icon.end()));
