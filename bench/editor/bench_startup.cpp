@@ -3,8 +3,7 @@
 // (ui::ExitAfterFirstPaintIfAsked). The reference is a bare QMainWindow built and timed the same
 // way, started in turn with the program in the same run; `ratio` is the program's median over
 // the bare window's. Each runs on the offscreen platform and on the xcb platform of an Xvfb of
-// its own, with a session bus of its own and without. No program gets arguments, so the editor
-// starts as a user starts it.
+// its own. No program gets arguments, so the editor starts as a user starts it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,8 +24,7 @@ extern char** environ;
 
 namespace {
 
-// Under Xvfb with a session bus, as on a desktop, and without one.
-enum class Platform { Offscreen, Xvfb, XvfbNoBus };
+enum class Platform { Offscreen, Xvfb };
 
 double RunToFirstPaint(const std::string& program, const std::vector<std::string>& env) {
   std::vector<char*> envp;
@@ -53,77 +51,64 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A daemon that writes a line (its display or address) to a descriptor it is given once it
-// takes clients, ended with the benchmark program. `args` has "{fd}" where that descriptor goes.
-class Daemon {
+// One Xvfb for every run on the xcb platform, ended with the benchmark program.
+class XServer {
  public:
-  Daemon(const char* program, std::vector<std::string> args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    for (std::string& a : args)
-      if (const size_t at = a.find("{fd}"); at != std::string::npos)
-        a.replace(at, 4, std::to_string(fds[1]));
-    args.insert(args.begin(), program);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) pid_ = 0;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line_ += c;
-    close(fds[0]);
+  static const std::string& Display() {
+    static XServer server;
+    return server.display_;
   }
-  ~Daemon() {
+  ~XServer() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
-  const std::string& Line() const { return line_; }
 
  private:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // No reset when the last client leaves, as on a desktop: a server that resets between two
+    // starts refuses the next one while it does.
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          "1280x1024x24",
+                                     "-nolisten", "tcp",        "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) pid_ = 0;
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ':' + number;
+  }
+
   pid_t pid_ = 0;
-  std::string line_;
+  std::string display_;
 };
-
-// One X server for every run on the xcb platform. No reset when the last client leaves, as on a
-// desktop: a server that resets between two starts refuses the next one while it does.
-const std::string& Display() {
-  static Daemon server("Xvfb", {"-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten",
-                                "tcp", "-noreset"});
-  static const std::string display = server.Line().empty() ? "" : ':' + server.Line();
-  return display;
-}
-
-// And a session bus, as a desktop has: without one, the first text a program shows under X asks
-// libdbus for a bus, which then searches PATH for a program to start one (the bare window shows no
-// text). Empty when there is no dbus-daemon; the runs then go without.
-const std::string& SessionBus() {
-  static Daemon bus("dbus-daemon", {"--session", "--nofork", "--print-address={fd}"});
-  return bus.Line();
-}
 
 void BM_StartUp(benchmark::State& state, const char* program, Platform platform) {
   std::vector<std::string> env;
   for (const char* keep : {"PATH", "LANG", "LC_ALL", "FONTCONFIG_PATH"})
     if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-  if (platform != Platform::Offscreen) {
-    const std::string& display = Display();
+  if (platform == Platform::Xvfb) {
+    const std::string& display = XServer::Display();
     if (display.empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
     env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
-    const bool bus = platform == Platform::Xvfb && !SessionBus().empty();
-    if (bus) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + SessionBus());
-    state.counters["session_bus"] = bus;
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen");
   }
@@ -161,9 +146,7 @@ const bool registered = [] {
   const struct {
     const char* name;
     Platform platform;
-  } platforms[] = {{"offscreen", Platform::Offscreen},
-                   {"xvfb", Platform::Xvfb},
-                   {"xvfb_no_bus", Platform::XvfbNoBus}};
+  } platforms[] = {{"offscreen", Platform::Offscreen}, {"xvfb", Platform::Xvfb}};
   const struct {
     const char* name;
     const char* file;
