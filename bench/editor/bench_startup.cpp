@@ -3,7 +3,9 @@
 // (ui::ExitAfterFirstPaintIfAsked). The reference is a bare QMainWindow built and timed the same
 // way, started in turn with the program in the same run; `ratio` is the program's median over
 // the bare window's. Each runs on the offscreen platform and on the xcb platform of an Xvfb of
-// its own. No program gets arguments, so the editor starts as a user starts it.
+// its own. No program gets arguments, so the editor starts as a user starts it. `text_window`
+// times the least window with text (one menu, one label, at the converter's size) the same way:
+// the floor under what a window of ours can cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +100,7 @@ class XServer {
   std::string display_;
 };
 
+// `program` is a file in the program folder, or a path.
 void BM_StartUp(benchmark::State& state, const char* program, Platform platform) {
   std::vector<std::string> env;
   for (const char* keep : {"PATH", "LANG", "LC_ALL", "FONTCONFIG_PATH"})
@@ -121,7 +124,8 @@ void BM_StartUp(benchmark::State& state, const char* program, Platform platform)
   // bare window.
   const char* folder = std::getenv("ORV_PROGRAM_DIR");
   const std::string path =
-      std::string(folder && *folder ? folder : ORV_PROGRAM_DIR) + '/' + program;
+      program[0] == '/' ? program
+                        : std::string(folder && *folder ? folder : ORV_PROGRAM_DIR) + '/' + program;
   // The first start writes the settings and the desktop entry; later ones find them.
   RunToFirstPaint(path, env);
   RunToFirstPaint(ORV_BARE_WINDOW, env);
@@ -150,7 +154,10 @@ const bool registered = [] {
   const struct {
     const char* name;
     const char* file;
-  } programs[] = {{"editor", "orvandi"}, {"converter", "_morphex"}, {"extractor", "_vextor"}};
+  } programs[] = {{"editor", "orvandi"},
+                  {"converter", "_morphex"},
+                  {"extractor", "_vextor"},
+                  {"text_window", ORV_TEXT_WINDOW}};
   for (const auto& p : platforms)
     for (const auto& program : programs)
       benchmark::RegisterBenchmark(
