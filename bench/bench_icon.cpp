@@ -7,18 +7,16 @@
 #include <string>
 
 #include "icon/ov_IcoClass.h"
+#include "temp_dir.h"
 
 namespace {
 
 struct IconFiles {
-  std::string folder, in, out;
+  TempFolder folder;
+  std::string in = folder.File("in.ico"), out = folder.File("out.ico");
   long bytes = 0;
   IconFiles() {
-    char pattern[] = "/tmp/orv-bench-icon-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    in = folder + "/in.ico";
-    out = folder + "/out.ico";
+    if (folder.path().empty()) std::abort();
     TZmIcon doc;
     const int depths[] = {1, 4, 8, 16, 24, 32};
     for (int side : {16, 24, 32, 48, 64})
@@ -36,11 +34,6 @@ struct IconFiles {
     std::fseek(f, 0, SEEK_END);
     bytes = std::ftell(f);
     std::fclose(f);
-  }
-  ~IconFiles() {
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    ::rmdir(folder.c_str());
   }
 };
 

@@ -15,10 +15,11 @@
 
 #include "converter/ov_PicToIcon.h"
 #include "platform/ui/PaintBox.h"
+#include "temp_dir.h"
 
 namespace {
 
-std::string g_dir;
+std::string g_dir;                              // main's temporary folder
 std::map<std::string, double> g_pillowSeconds;  // per open, by file
 
 bool Python(const std::string& script, std::string* out) {
@@ -35,9 +36,7 @@ bool Python(const std::string& script, std::string* out) {
 }
 
 bool MakePictures() {
-  char dir[] = "/tmp/bench_open.XXXXXX";
-  if (!::mkdtemp(dir)) return false;
-  g_dir = dir;
+  if (g_dir.empty()) return false;
   std::string out;
   return Python(
       "from PIL import Image\n"
@@ -176,6 +175,8 @@ void PillowHold(benchmark::State& state) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const TempFolder folder;
+  g_dir = folder.path();
   if (!MakePictures()) return 1;
   for (const char* name : {"photo.jpg", "photo.bmp"}) {
     benchmark::RegisterBenchmark((std::string("Pillow/") + name).c_str(), PillowOpen, name)
@@ -194,6 +195,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::system(("rm -rf '" + g_dir + "'").c_str());
   return 0;
 }

@@ -26,19 +26,11 @@ namespace fs = std::filesystem;
 using icofix::Bytes;
 
 // A folder in memory where there is one, so that the figures measure work, not the disk.
-char gWork[64];
-
 std::string Work() {
-  if (!gWork[0]) {
-    std::snprintf(gWork, sizeof gWork, "%s/orv-bench-pe-XXXXXX",
-                  fs::exists("/dev/shm") ? "/dev/shm" : "/tmp");
-    if (!::mkdtemp(gWork)) std::abort();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(gWork, ec);
-    });
-  }
-  return gWork;
+  static const TempFolder work(fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                      : fs::temp_directory_path());
+  if (work.path().empty()) std::abort();
+  return work.path();
 }
 
 void Must(bool ok, const char* what) {

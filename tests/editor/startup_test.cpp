@@ -80,7 +80,6 @@ TEST_F(StartupTest, CommandLineChoosesTheDocument) {
   ASSERT_TRUE(text.open(QIODevice::WriteOnly));
   text.write("not an icon");
   text.close();
-  const QString icon = QStringLiteral(ORV_TESTDATA_DIR) + "/icons/";
   struct Case {
     QStringList args;
     QString fileName;

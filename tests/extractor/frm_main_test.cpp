@@ -19,7 +19,6 @@
 namespace {
 
 using icofix::Bytes;
-using icofix::TempDir;
 using pefix::Img;
 
 // The colour pixels of a list icon, as its bitmap holds them.
@@ -63,7 +62,7 @@ class Window : public ::testing::Test {
     return out;
   }
 
-  TempDir dir;
+  TempFolder dir;
   std::string module;
   RecordingMessages messages;
 };

@@ -15,7 +15,6 @@ namespace {
 
 using icofix::Block;
 using icofix::Bytes;
-using icofix::TempDir;
 using pe::TResName;
 using pefix::Img;
 
@@ -24,7 +23,7 @@ class ModuleIcons : public ::testing::Test {
   void SetUp() override { SetIconTextSet(TIconTextSet::Chinese); }
   void TearDown() override { SetIconTextSet(TIconTextSet::English); }
   RecordingMessages messages;
-  TempDir dir;
+  TempFolder dir;
 };
 
 const TResName kMain = TResName::Str(u"MAINICON");

@@ -23,7 +23,7 @@ TEST(DISABLED_ExtractorX11Child,
   ui::InitApplication(*qApp, QString::fromUtf8(kExtractorTitle));
   SetIconTextSet(TIconTextSet::Chinese);
   RecordingMessages messages;
-  icofix::TempDir dir;
+  TempFolder dir;
   const std::string module = pefix::Build(dir.path(), {{"MAINICON", {pefix::Img(16, 16, 4)}}},
                                           pefix::Kind::Exe64, "app.exe");
   ASSERT_FALSE(module.empty());

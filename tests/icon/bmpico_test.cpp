@@ -151,7 +151,7 @@ TEST(ReadDirHeader, CountOrZero) {
       {{0, 0, 0, 0, 1, 0}, 0}, {{0, 0, 1, 0, 0, 0}, 0},
       {{0, 0, 1, 0, 1}, 0},    {{}, 0},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const auto& c : cases) {
     WriteAll(dir.File("h"), c.bytes);
     std::FILE* f = std::fopen(dir.File("h").c_str(), "rb");
@@ -214,7 +214,7 @@ class ReadIco : public ::testing::Test {
     return true;
   }
   void TearDown() override { SetIconTextSet(TIconTextSet::English); }
-  TempDir dir;
+  TempFolder dir;
   std::string path = dir.File("t.ico");
   RecordingMessages messages;
 };

@@ -21,8 +21,6 @@ namespace icofix {
 
 using Bytes = std::vector<BYTE>;
 
-using TempDir = ::TempFolder;
-
 inline Bytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

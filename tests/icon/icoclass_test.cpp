@@ -40,7 +40,7 @@ bool operator==(const Shape& a, const Shape& b) {
 class Document : public ::testing::Test {
  protected:
   void TearDown() override { SetIconTextSet(TIconTextSet::English); }
-  TempDir dir;
+  TempFolder dir;
   std::string path = dir.File("doc.ico");
   RecordingMessages messages;
   TZmIcon doc;

@@ -233,7 +233,7 @@ class Interop : public ::testing::Test {
     EXPECT_TRUE(messages.shown.empty());
   }
 
-  TempDir dir;
+  TempFolder dir;
   std::string helper;
 };
 

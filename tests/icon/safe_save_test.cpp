@@ -32,7 +32,7 @@ class SafeSave : public ::testing::Test {
     ASSERT_TRUE(doc.AddImage(64, 64, 32));
     WriteAll(target, old);
   }
-  TempDir dir;
+  TempFolder dir;
   std::string target = dir.File("icon.ico");
   const Bytes old = IcoFile({Image{Block(16, 16, 4)}});
   TZmIcon doc;
@@ -113,7 +113,7 @@ class Unwritable : public SafeSave {
       n += e.is_regular_file() ? 1 : 0;
     return n;
   }
-  TempDir tmp;
+  TempFolder tmp;
 };
 
 }  // namespace
@@ -205,7 +205,7 @@ TEST_F(SafeSave, ShortWriteLeavesTheOldFileWhole) {
 }
 
 TEST(SafeFile, WritesNothingUntilCommitted) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("f.bin");
   WriteAll(path, {9});
   {

@@ -76,7 +76,7 @@ const std::map<std::string, Expected> kKnown = {
 TEST(ThirdPartyFiles, EachLoadsOrIsRefusedCleanly) {
   const std::vector<std::string> files = IconFiles();
   if (files.empty()) GTEST_SKIP() << "no test files at " << kIcons;
-  TempDir dir;
+  TempFolder dir;
   std::size_t known = 0;
   for (const std::string& path : files) {
     SCOPED_TRACE(path);

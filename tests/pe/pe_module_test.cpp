@@ -14,7 +14,6 @@ namespace {
 
 using icofix::Block;
 using icofix::Bytes;
-using icofix::TempDir;
 using pe::TResName;
 
 std::vector<pefix::Group> Groups() {
@@ -40,7 +39,7 @@ std::vector<pefix::Listed> OurList(const pe::TPeModule& m) {
 class Modules : public ::testing::TestWithParam<pefix::Kind> {};
 
 TEST_P(Modules, ListingAgreesWithWrestool) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups(), GetParam(), "m.bin");
   ASSERT_FALSE(mod.empty());
   pe::HMODULE m = pe::LoadLibraryEx(mod);
@@ -87,7 +86,7 @@ bool StopAtFirst(const pe::TPeModule*, const TResName&, const TResName& name, vo
 }
 
 TEST(ModuleResources, NamesLanguagesAndLookupFollowTheDirectory) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups());
   pe::HMODULE m = pe::LoadLibraryEx(mod);
   ASSERT_TRUE(m);
@@ -118,7 +117,7 @@ TEST(ModuleResources, NamesLanguagesAndLookupFollowTheDirectory) {
 }
 
 TEST(ModuleResources, ExtractIconPicksTheSystemSizeAtTheDeepestColours) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes want = Block(32, 32, 32, -1, 9);
   const std::vector<pefix::Group> groups = {
       {"A", {pefix::Img(16, 16, 32, 7)}},
@@ -192,7 +191,7 @@ Layout Locate(const Bytes& b) {
 }
 
 TEST(DamagedModules, HeadersOutsideTheFileAreRefused) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes good = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
   const Layout l = Locate(good);
   const struct Case {
@@ -223,7 +222,7 @@ TEST(DamagedModules, HeadersOutsideTheFileAreRefused) {
 }
 
 TEST(DamagedModules, DamagedResourceDirectoriesEnumerateNothing) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes good = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
   const Layout l = Locate(good);
   ASSERT_NE(l.rsrcRaw, 0u);
@@ -261,7 +260,7 @@ TEST(DamagedModules, DamagedResourceDirectoriesEnumerateNothing) {
 }
 
 TEST(DamagedModules, ResourceDataOutsideTheFileCannotBeLoaded) {
-  TempDir dir;
+  TempFolder dir;
   Bytes b = icofix::ReadAll(pefix::Build(dir.path(), Groups()));
   std::unique_ptr<pe::TPeModule> m = pe::TPeModule::Parse(b);
   ASSERT_TRUE(m);
@@ -290,7 +289,7 @@ TEST(DamagedModules, ResourceDataOutsideTheFileCannotBeLoaded) {
 namespace {
 
 TEST(LoadedModules, KeepWhatTheyLoadedWhenTheFileIsReplaced) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes image = Block(16, 16, 4, -1, 5);
   const std::string a =
       pefix::Build(dir.path(), {{"A", {pefix::Img(16, 16, 4, 5)}}}, pefix::Kind::Dll64, "a.dll");

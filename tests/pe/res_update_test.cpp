@@ -12,7 +12,6 @@ namespace {
 
 using icofix::Block;
 using icofix::Bytes;
-using icofix::TempDir;
 using pe::TResName;
 
 std::vector<pefix::Group> Groups() {
@@ -43,7 +42,7 @@ void ExpectObjdumpAccepts(const std::string& file) {
 class Rewrite : public ::testing::TestWithParam<pefix::Kind> {};
 
 TEST_P(Rewrite, ReplacedAndAddedResourcesReadBackEverywhere) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups(), GetParam(), "m.bin");
   ASSERT_FALSE(mod.empty());
   const Bytes before = icofix::ReadAll(mod);
@@ -114,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Rewrite,
                                            pefix::Kind::Exe64, pefix::Kind::Exe32));
 
 TEST(Rewrite, DataBehindTheSectionsStaysAndTheCertificateGoes) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups());
   Bytes b = icofix::ReadAll(mod);
   // An overlay, then an 8-aligned certificate table named by the security directory.
@@ -154,7 +153,7 @@ TEST(Rewrite, DataBehindTheSectionsStaysAndTheCertificateGoes) {
 }
 
 TEST(Rewrite, RefusedModulesAreNotTouched) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups());
   const Bytes good = icofix::ReadAll(mod);
   const std::size_t pe = icofix::Get32(good, 0x3C);
@@ -234,7 +233,7 @@ TEST(Rewrite, RefusedModulesAreNotTouched) {
 }
 
 TEST(Rewrite, NoRoomForASectionHeaderIsRefused) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups(), pefix::Kind::Exe64, "m.exe");
   Bytes b = icofix::ReadAll(mod);
   const std::size_t pe = icofix::Get32(b, 0x3C);
@@ -264,7 +263,7 @@ TEST(Rewrite, AResourceSectionBeforeOthersLeavesNoDeadCopy) {
   } cases[] = {{"fits", 16, true}, {"grows", 128, false}};
   for (const pefix::Kind kind : {pefix::Kind::Exe64, pefix::Kind::Exe32})
     for (const Case& c : cases) {
-      TempDir dir;
+      TempFolder dir;
       const std::string mod = pefix::Build(dir.path(), Groups(), kind, "m.exe");
       ASSERT_FALSE(mod.empty());
       const Bytes before = icofix::ReadAll(mod);
@@ -327,7 +326,7 @@ TEST(Rewrite, AResourceSectionBeforeOthersLeavesNoDeadCopy) {
 // Where the folder allows no new file, the module is rewritten in place, its kept bytes read
 // from the old file before any is overwritten.
 TEST(Rewrite, AModuleInAFolderWithoutNewFilesIsRewrittenInPlace) {
-  TempDir dir;
+  TempFolder dir;
   const std::string mod = pefix::Build(dir.path(), Groups(), pefix::Kind::Exe64, "m.exe");
   ASSERT_FALSE(mod.empty());
   const std::string folder = dir.File("ro");
