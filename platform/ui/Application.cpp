@@ -8,8 +8,8 @@ namespace ui {
 
 namespace detail {
 
-// Qt's own FcInit then finds the configuration loaded. Fontconfig is safe to start from any
-// thread; Qt does not use it before Wait().
+// Qt's own FcInit then finds the configuration loaded. Fontconfig may be started from any
+// thread: were Qt to call FcInit first, each would load a configuration and one be kept.
 FontConfigReading::FontConfigReading() : thread_([] { FcInit(); }) {}
 
 FontConfigReading::~FontConfigReading() { Wait(); }
