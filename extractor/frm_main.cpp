@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -379,25 +381,40 @@ void TfrmMain::btnExtAllClick() {
   const pe::HMODULE module = pe::LoadLibraryEx(Local(FileName));
   QStringList failed;
   int written = 0, cut = 0;
-  for (int i = 0; i < ListBox1->count(); ++i) {
+  const auto start = [&](int i) {
     ListBox1->setCurrentRow(i);
     StatusPanel1->clear();
-    TZmIcon doc;
-    const bool loaded = module ? doc.LoadFromModule(module.get(), Local(FileName), Info(i)->ResName)
-                               : doc.LoadFromModule(Local(FileName), Info(i)->ResName);
+  };
+  const auto save = [&](int i, TZmIcon& doc, bool loaded) {
     if (!loaded) {
       Message(this, "导出图标失败. 错误代码:005");
-      continue;
+      return;
     }
     const QString number = QString::number(StartNo + i).rightJustified(NumFormat.size(), '0');
     const QString name = folder + MainName + number + ".ico";
     if (!doc.SaveToFile(Local(name))) {
       failed << name;
-      continue;
+      return;
     }
     ++written;
     StatusPanel1->setText(QStringLiteral("提取图标成功"));
     if (doc.SourceImageCount() > doc.ImageCount()) ++cut;
+  };
+  if (module) {
+    // The groups after the one being saved are read meanwhile.
+    std::vector<pe::TResName> names;
+    for (int i = 0; i < ListBox1->count(); ++i) names.push_back(Info(i)->ResName);
+    LoadIconGroups(module.get(), Local(FileName), names,
+                   [&](std::size_t i, TZmIcon& doc, bool loaded) {
+                     start(int(i));
+                     save(int(i), doc, loaded);
+                   });
+  } else {
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      start(i);
+      TZmIcon doc;
+      save(i, doc, doc.LoadFromModule(Local(FileName), Info(i)->ResName));
+    }
   }
   // One report for the whole command: what could not be written, what was cut.
   if (!failed.isEmpty()) {

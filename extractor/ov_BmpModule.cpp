@@ -7,14 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "icon/ov_IcoPng.h"
 #include "platform/gdi/Dib.h"
+#include "platform/gdi/DibFormat.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/ResUpdate.h"
 #include "platform/sys/Aside.h"
@@ -140,6 +147,138 @@ bool TZmIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& Mod
                              const pe::TResName& Group) {
   if (RefuseWhenLoaded()) return false;
   return LoadRecord(ReadIconGroup(Module, ModuleName, &Group));
+}
+
+namespace {
+
+// The most a group's document can hold: each image at 32 bits with its mask, once in the record
+// and once in the live sections. An image that cannot be found counts for nothing: the load
+// then fails without holding it.
+std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
+  const pe::HRSRC res = pe::FindResource(m, name, pe::TResName::Int(pe::RT_GROUP_ICON));
+  const BYTE* group = pe::LockResource(pe::LoadResource(m, res));
+  const DWORD size = pe::SizeofResource(m, res);
+  std::size_t total = sizeof(TIconResource);
+  if (!group || size < 6) return total;
+  const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
+  const auto side = [](std::int64_t v) {
+    return std::uint32_t(std::clamp<std::int64_t>(v, 0, kMaxIconSide));
+  };
+  for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
+    DWORD n = 0;
+    const BYTE* image = FindImage(m, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n);
+    std::uint32_t w = 0, h = 0;
+    if (image && IsPngBlock(image, n) && n >= 24) {
+      // IHDR's width and height, big-endian.
+      const auto be = [&](int at) {
+        return std::int64_t(image[at]) << 24 | image[at + 1] << 16 | image[at + 2] << 8 |
+               image[at + 3];
+      };
+      w = side(be(16));
+      h = side(be(20));
+    } else if (image && n >= 12) {
+      w = side(std::int32_t(pe::ReadU32(image + 4)));
+      h = side(std::int32_t(pe::ReadU32(image + 8)) / 2);
+    }
+    total += 2 * (std::size_t(w) * h * 4 + std::size_t(RowStride(w, 1)) * h + kBitmapInfoBytes);
+  }
+  return total;
+}
+
+// What the readers of LoadIconGroups and its caller share, under the lock.
+struct GroupsAhead {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0;  // the first group no reader has taken
+  std::size_t held = 0;  // the bytes of the groups taken and not yet used
+  bool stop = false;
+  std::vector<std::size_t> bytes;
+  std::vector<std::unique_ptr<TZmIcon>> docs;
+  std::vector<char> loaded, ready;
+};
+
+}  // namespace
+
+void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
+                    const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
+                    std::size_t Budget) {
+  const std::size_t n = Groups.size();
+  const auto load = [&](std::size_t i, TZmIcon& doc) {
+    return doc.LoadFromModule(Module, ModuleName, Groups[i]);
+  };
+  GroupsAhead s;
+  std::vector<std::thread> readers;
+  // Stops the readers however the caller's work ends.
+  struct Join {
+    GroupsAhead& s;
+    std::vector<std::thread>& readers;
+    ~Join() {
+      {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        s.stop = true;
+      }
+      s.changed.notify_all();
+      for (std::thread& t : readers) t.join();
+    }
+  } join{s, readers};
+  if (n > 1) {
+    s.bytes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.bytes[i] = GroupBytes(Module, Groups[i]);
+    s.docs.resize(n);
+    s.loaded.assign(n, 0);
+    s.ready.assign(n, 0);
+    const auto read = [&] {
+      for (;;) {
+        std::unique_lock<std::mutex> hold(s.lock);
+        // Groups are taken in order, so the one the caller waits for always finds room.
+        s.changed.wait(hold, [&] {
+          return s.stop || s.next == n || s.held == 0 || s.held + s.bytes[s.next] <= Budget;
+        });
+        if (s.stop || s.next == n) return;
+        const std::size_t i = s.next++;
+        s.held += s.bytes[i];
+        hold.unlock();
+        std::unique_ptr<TZmIcon> doc(new (std::nothrow) TZmIcon);
+        const bool ok = doc && load(i, *doc);
+        hold.lock();
+        s.docs[i] = std::move(doc);
+        s.loaded[i] = ok;
+        s.ready[i] = 1;
+        s.changed.notify_all();
+      }
+    };
+    const unsigned cores = UsableCores();
+    try {
+      for (unsigned t = 0; t < std::min<std::size_t>(cores, n); ++t) readers.emplace_back(read);
+    } catch (const std::system_error&) {
+      // Fewer readers, or none: then every group is read here.
+    }
+  }
+  if (readers.empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      TZmIcon doc;
+      Use(i, doc, load(i, doc));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::unique_ptr<TZmIcon> doc;
+    bool ok;
+    {
+      std::unique_lock<std::mutex> hold(s.lock);
+      s.changed.wait(hold, [&] { return s.ready[i] != 0; });
+      doc = std::move(s.docs[i]);
+      ok = s.loaded[i] != 0;
+    }
+    TZmIcon empty;
+    Use(i, doc ? *doc : empty, ok);
+    doc.reset();
+    {
+      const std::lock_guard<std::mutex> hold(s.lock);
+      s.held -= s.bytes[i];
+    }
+    s.changed.notify_all();
+  }
 }
 
 namespace {

@@ -2,8 +2,11 @@
 // icon records, and icon files written into a module as one group.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "icon/ov_BmpIco.h"
 #include "icon/ov_IcoClass.h"
@@ -28,6 +31,18 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
 std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
                                              const std::string& ModuleName,
                                              const pe::TResName* Group);
+
+// What the documents of groups read ahead may hold while they wait for their turn.
+constexpr std::size_t kGroupsAheadBytes = std::size_t(64) << 20;
+
+// Loads each of Groups of the module into a document of its own, as LoadFromModule does, and
+// hands it to Use in order with LoadFromModule's result; the document lives until Use returns.
+// While Use works, the groups after it are read on other threads where they can be had, as long
+// as the documents read ahead hold less than Budget bytes (one at a time when one holds more).
+using TUseIconGroup = std::function<void(std::size_t Index, TZmIcon& Doc, bool Loaded)>;
+void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
+                    const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
+                    std::size_t Budget = kGroupsAheadBytes);
 
 // Writes the images of IcoFile into Target as the group of that name and language.
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,

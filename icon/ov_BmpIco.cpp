@@ -247,15 +247,24 @@ bool LinkImageParts(TIconImageRec& Rec) {
   return true;
 }
 
+namespace {
+
+// Rec's block becomes the 32-bit block of the PNG image in Data.
+bool DecodeInto(TIconImageRec& Rec, const BYTE* Data, std::size_t Size) {
+  DWORD size = 0;
+  std::unique_ptr<BYTE[]> block = DecodePngBlock(Data, Size, kMaxIconSide, size);
+  if (!block) return false;
+  Rec.Data = std::move(block);
+  Rec.DataSize = size;
+  return true;
+}
+
+}  // namespace
+
 bool PrepareImageBlock(TIconImageRec& Rec) {
   ClearParts(Rec);
   if (IsPngBlock(Rec.Data.get(), Rec.DataSize)) {
-    DWORD size = 0;
-    std::unique_ptr<BYTE[]> block =
-        DecodePngBlock(Rec.Data.get(), Rec.DataSize, kMaxIconSide, size);
-    if (!block) return false;
-    Rec.Data = std::move(block);
-    Rec.DataSize = size;
+    if (!DecodeInto(Rec, Rec.Data.get(), Rec.DataSize)) return false;
   } else {
     Layout l;
     if (!Measure(Rec.Data.get(), Rec.DataSize, l)) return false;
@@ -421,11 +430,16 @@ TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size, const std::stri
 TIconReadError ParseImageBlock(const BYTE* Data, std::size_t Size, TIconImageRec& Rec) {
   Rec = TIconImageRec{};
   if (!Data || Size > kMaxIconBlockBytes) return TIconReadError::BadImage;
-  Rec.Data.reset(new (std::nothrow) BYTE[Size ? Size : 1]);
-  if (!Rec.Data) return TIconReadError::OutOfMemory;
-  if (Size) std::memcpy(Rec.Data.get(), Data, Size);
-  Rec.DataSize = DWORD(Size);
-  if (PrepareImageBlock(Rec)) return TIconReadError::None;
+  if (IsPngBlock(Data, Size)) {
+    // Decoded from where it lies: a copy of the PNG would only be thrown away.
+    if (DecodeInto(Rec, Data, Size) && LinkImageParts(Rec)) return TIconReadError::None;
+  } else {
+    Rec.Data.reset(new (std::nothrow) BYTE[Size ? Size : 1]);
+    if (!Rec.Data) return TIconReadError::OutOfMemory;
+    if (Size) std::memcpy(Rec.Data.get(), Data, Size);
+    Rec.DataSize = DWORD(Size);
+    if (PrepareImageBlock(Rec)) return TIconReadError::None;
+  }
   Rec = TIconImageRec{};
   return TIconReadError::BadImage;
 }

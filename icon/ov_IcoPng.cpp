@@ -81,6 +81,8 @@ bool ReadHeader(png_structp png, png_infop info, Input* in, int maxSide, Header&
   if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
   if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
     png_set_add_alpha(png, wide ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+  // A DIB keeps its channels in BGRA order.
+  png_set_bgr(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   h.rowBytes = png_get_rowbytes(png, info);
@@ -240,31 +242,30 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
   Opened o;
   if (!o.Open(Data, Size, MaxSide)) return nullptr;
   const int w = int(o.h.width), h = int(o.h.height);
-  const std::size_t rowBytes = o.h.rowBytes;
-  const bool wide = o.h.wide;
-  std::unique_ptr<BYTE[]> rgba(new (std::nothrow) BYTE[rowBytes * std::size_t(h)]);
-  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[std::size_t(h)]);
-  if (!rgba || !rows) return nullptr;
-  for (int y = 0; y < h; ++y) rows[std::size_t(y)] = rgba.get() + rowBytes * std::size_t(y);
-  if (!ReadRows(o.rs.png, rows.get())) return nullptr;
-
   const std::size_t xorBytes = std::size_t(w) * 4 * std::size_t(h);
   const std::size_t maskLine = std::size_t(RowStride(std::uint32_t(w), 1));
   const std::size_t total = kInfoHeaderBytes + xorBytes + maskLine * std::size_t(h);
-  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]());
-  if (!block) return nullptr;
+  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]);
+  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[std::size_t(h)]);
+  if (!block || !rows) return nullptr;
   BYTE* pixels = block.get() + kInfoHeaderBytes;
-  // PNG rows run top-down in RGBA; a DIB keeps them bottom-up in BGRA.
-  for (int y = 0; y < h; ++y) {
-    const BYTE* src = rows[std::size_t(y)];
-    BYTE* dst = pixels + std::size_t(h - 1 - y) * std::size_t(w) * 4;
-    for (int x = 0; x < w; ++x, dst += 4) {
-      BYTE c[4];
-      for (int k = 0; k < 4; ++k) c[k] = wide ? Narrow(src + 8 * x + 2 * k) : src[4 * x + k];
-      dst[0] = c[2];
-      dst[1] = c[1];
-      dst[2] = c[0];
-      dst[3] = c[3];
+  const std::size_t line = std::size_t(w) * 4;
+  // 8-bit channels go straight into the colour part (PNG rows run top-down, a DIB's bottom-up);
+  // 16-bit ones are narrowed from a buffer of their own.
+  std::unique_ptr<BYTE[]> wide;
+  if (o.h.wide) {
+    wide.reset(new (std::nothrow) BYTE[o.h.rowBytes * std::size_t(h)]);
+    if (!wide) return nullptr;
+    for (int y = 0; y < h; ++y) rows[std::size_t(y)] = wide.get() + o.h.rowBytes * std::size_t(y);
+  } else {
+    for (int y = 0; y < h; ++y) rows[std::size_t(y)] = pixels + std::size_t(h - 1 - y) * line;
+  }
+  if (!ReadRows(o.rs.png, rows.get())) return nullptr;
+  if (wide) {
+    for (int y = 0; y < h; ++y) {
+      const BYTE* src = rows[std::size_t(y)];
+      BYTE* dst = pixels + std::size_t(h - 1 - y) * line;
+      for (std::size_t i = 0; i < line; ++i) dst[i] = Narrow(src + 2 * i);
     }
   }
   BITMAPINFOHEADER header{};
@@ -276,6 +277,7 @@ std::unique_ptr<BYTE[]> DecodePngBlock(const BYTE* Data, std::size_t Size, int M
   header.biCompression = BI_RGB;
   std::memcpy(block.get(), &header, sizeof header);
   BYTE* mask = pixels + xorBytes;
+  std::memset(mask, 0, maskLine * std::size_t(h));
   for (int row = 0; row < h; ++row) {
     BYTE* p = pixels + std::size_t(row) * std::size_t(w) * 4;
     BYTE* m = mask + std::size_t(row) * maskLine;

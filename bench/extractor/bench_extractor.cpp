@@ -152,12 +152,9 @@ void ListAndSaveAll(const std::string& module, const std::string& out, std::size
       benchmark::DoNotOptimize(ExtractIcon(m.get(), unsigned(i)));
   }
   const pe::HMODULE m = pe::LoadLibraryEx(module);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    TZmIcon doc;
-    Must(doc.LoadFromModule(m.get(), module, names[i]) &&
-             doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"),
-         "extraction failed");
-  }
+  LoadIconGroups(m.get(), module, names, [&](std::size_t i, TZmIcon& doc, bool loaded) {
+    Must(loaded && doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"), "extraction failed");
+  });
   Must(names.size() == groups, "wrong number of groups");
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -113,6 +114,81 @@ TEST_F(ModuleIcons, FailuresSayOnlyWhatThePartSays) {
   EXPECT_EQ(messages.shown[0].text, "错误载入文件 - 选择 32 位的 DLL 或 EXE");
   EXPECT_EQ(messages.shown[0].caption, notModule);
   EXPECT_EQ(messages.shown[0].flags, MB_OK | MB_ICONERROR);
+}
+
+TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
+  // PNG and plain images, a group of forty, an empty group and one that names a missing image,
+  // among enough groups that the readers run ahead of the caller.
+  std::vector<pefix::Group> groups;
+  std::vector<icofix::Image> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back(Img(16, 16, 24, BYTE(i)));
+  groups.push_back({"FORTY", forty});
+  for (int g = 0; g < 10; ++g) {
+    std::vector<std::uint32_t> pixels(std::size_t(64 * 64), 0x10203000u + std::uint32_t(g));
+    groups.push_back({"G" + std::to_string(g),
+                      {{icofix::Png(64, 64, pixels), 64, 64, 0, 1, 32}, Img(32, 32, 8, BYTE(g))}});
+  }
+  const std::string extra =
+      "EMPTY 14 BEGIN 0x0000, 0x0001, 0x0000 END\n"
+      "LOST 14 BEGIN 0x0000, 0x0001, 0x0001, 0x1010, 0x0000, 0x0001, 0x0004, 0x0100, 0x0000, "
+      "0x0063 END\n";
+  const std::string mod = pefix::Build(dir.path(), groups, pefix::Kind::Dll64, "m.dll", extra);
+  ASSERT_FALSE(mod.empty());
+  const pe::HMODULE m = pe::LoadLibraryEx(mod);
+  std::vector<TResName> names;
+  pe::EnumResourceNames(
+      m.get(), TResName::Int(pe::RT_GROUP_ICON),
+      [](const pe::TPeModule*, const TResName&, const TResName& n, void* p) {
+        static_cast<std::vector<TResName>*>(p)->push_back(n);
+        return true;
+      },
+      &names);
+  ASSERT_EQ(names.size(), 13u);
+
+  // Each group as a document of its own gives: loaded or not, and the file it saves.
+  struct Loaded {
+    bool ok;
+    Bytes file;
+    bool operator==(const Loaded& o) const { return ok == o.ok && file == o.file; }
+  };
+  const auto saved = [](TZmIcon& doc, bool ok) {
+    Loaded l{ok, {}};
+    if (ok) {
+      EXPECT_TRUE(doc.SaveToMemory(l.file));
+    }
+    return l;
+  };
+  std::vector<Loaded> alone;
+  for (const TResName& n : names) {
+    TZmIcon doc;
+    const bool ok = doc.LoadFromModule(m.get(), mod, n);
+    alone.push_back(saved(doc, ok));
+  }
+  EXPECT_EQ(std::count_if(alone.begin(), alone.end(), [](const Loaded& l) { return !l.ok; }), 2);
+
+  // However much may wait ahead: nothing, the default, more than any module needs.
+  for (const std::size_t budget : {std::size_t(0), kGroupsAheadBytes, std::size_t(1) << 40}) {
+    std::vector<Loaded> ahead;
+    LoadIconGroups(
+        m.get(), mod, names,
+        [&](std::size_t i, TZmIcon& doc, bool ok) {
+          EXPECT_EQ(i, ahead.size());
+          ahead.push_back(saved(doc, ok));
+        },
+        budget);
+    EXPECT_TRUE(ahead == alone) << "budget " << budget;
+  }
+  // No groups, and one.
+  int calls = 0;
+  LoadIconGroups(m.get(), mod, {}, [&](std::size_t, TZmIcon&, bool) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  LoadIconGroups(m.get(), mod, {names[0]}, [&](std::size_t i, TZmIcon& doc, bool ok) {
+    EXPECT_EQ(i, 0u);
+    EXPECT_TRUE(saved(doc, ok) == alone[0]);
+    ++calls;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // An icon file written by our own document writer: one image per (size, depth).
