@@ -44,6 +44,20 @@ const char* const kMainCaption = "Zembrani Orvandi 3.0";
 
 namespace {
 
+constexpr int kToolBarHeight = 29;
+
+// The main toolbar's one row is 29 pixels high, a little less than its buttons ask for. Only the
+// row: in a narrow window the extension button shows the buttons that do not fit in rows below,
+// the toolbar growing over the window.
+class TMainToolBar : public QToolBar {
+ public:
+  using QToolBar::QToolBar;
+  QSize sizeHint() const override { return {QToolBar::sizeHint().width(), kToolBarHeight}; }
+  QSize minimumSizeHint() const override {
+    return {QToolBar::minimumSizeHint().width(), kToolBarHeight};
+  }
+};
+
 // An owner-drawn list: the window measures and draws each entry.
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
@@ -175,13 +189,15 @@ void TfrmMain::CreateLayout() {
 }
 
 void TfrmMain::CreateToolBar() {
-  ToolBar1 = new QToolBar(this);
+  ToolBar1 = new TMainToolBar(this);
   ToolBar1->setMovable(false);
   ToolBar1->setFloatable(false);
-  ToolBar1->setFixedHeight(29);
   ToolBar1->setIconSize(QSize(16, 16));
   ToolBar1->toggleViewAction()->setVisible(false);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
+  // Qt's animated fold of the toolbar's rows leaves the extension button shown in a window
+  // widened meanwhile.
+  setAnimated(false);
   struct Button {
     QToolButton** field;
     const char* glyph;
@@ -219,6 +235,7 @@ void TfrmMain::CreateToolBar() {
     ToolBar1->addWidget(t);
     *b.field = t;
   }
+  toolBarMore_ = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
   tbtnModeRGB->setCheckable(true);
   tbtnModeAlpha->setCheckable(true);
   for (QToolButton* t : {tbtnSave, tbtnUndo, tbtnRedo, tbtnCut, tbtnCopy, tbtnPaste, tbtnClear,
@@ -553,6 +570,10 @@ bool TfrmMain::event(QEvent* e) {
     // After the event itself, so boxes shown by FormActivate have a shown owner.
     QTimer::singleShot(0, this, &TfrmMain::FormActivate);
   }
+  // A resize folds the toolbar's rows back into one, as the pointer leaving them does: a window
+  // widened while they show would keep them, and the extension button.
+  if (e->type() == QEvent::Resize && toolBarMore_ && toolBarMore_->isChecked())
+    toolBarMore_->click();
   return QMainWindow::event(e);
 }
 

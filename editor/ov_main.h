@@ -541,6 +541,8 @@ class TfrmMain : public QMainWindow {
   // Set when the display check ends the program before its first message loop.
   bool quitAtStart_ = false;
   std::vector<std::function<void()>> pending_;
+  // The toolbar's own button for the buttons a narrow window leaves out.
+  QToolButton* toolBarMore_ = nullptr;
 };
 
 // The one main window of the process; dialogs reach it through this.

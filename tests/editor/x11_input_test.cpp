@@ -1,12 +1,15 @@
 // The editor under a real X server, driven as a user drives it: drags with the button held
-// through the moves, keypad keys and key shortcuts, all given by xdotool. The tests run in a
-// child of this program on the xcb platform (x11_session.h).
+// through the moves, keypad keys, key shortcuts, clicks and resizes, all given by xdotool. The
+// tests run in a child of this program on the xcb platform (x11_session.h).
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
+#include "UrlRecorder.h"
 #include "editor_fixture.h"
 #include "x11_session.h"
 
@@ -31,6 +34,10 @@ class DISABLED_EditorX11 : public EditorTest {
 
   // xdotool with these blank-separated arguments.
   static void Xdo(const QString& args) { x11::Xdotool(args.split(' ')); }
+  // Resizes the window as a window manager may, also below the least size it asks for.
+  void Resize(int width, int height) const {
+    Xdo(QStringLiteral("windowsize %1 %2 %3").arg(window->winId()).arg(width).arg(height));
+  }
   // Waits for what the input should bring about, which a loaded machine may delay.
   static bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
 
@@ -139,6 +146,49 @@ TEST_F(DISABLED_EditorX11, TheSavedTextShowsWholeInTheLastPanel) {
   }
 }
 
-TEST(EditorX11, RealInputUnderX) { ORV_RUN_X11_CHILD("DISABLED_EditorX11.*", 3); }
+// A narrow window leaves toolbar buttons out; its extension button shows them in rows over the
+// window, where a click reaches them, and the one row comes back by a second click or a resize.
+TEST_F(DISABLED_EditorX11, TheToolbarExtensionOfANarrowWindowReachesTheButtonsLeftOut) {
+  Open();
+  ASSERT_TRUE(x11::ShowActive(*window));
+  QToolBar& bar = *window->ToolBar1;
+  QToolButton* extension = nullptr;
+  for (QToolButton* b : bar.findChildren<QToolButton*>())
+    if (b->inherits("QToolBarExtension")) extension = b;
+  ASSERT_TRUE(extension);
+  // On top at its middle and whole inside the window.
+  auto reachable = [this](QToolButton* b) {
+    return b->isVisible() && QApplication::widgetAt(b->mapToGlobal(b->rect().center())) == b &&
+           window->rect().contains(QRect(b->mapTo(window.get(), QPoint()), b->size()));
+  };
+  const QSize size = window->size();
+  EXPECT_EQ(bar.height(), 29);
+  EXPECT_FALSE(extension->isVisible());
+  Resize(300, 300);
+  ASSERT_TRUE(Until([&] { return extension->isVisible(); }));
+  EXPECT_EQ(bar.height(), 29);
+  std::vector<QToolButton*> left;
+  for (QToolButton* b : bar.findChildren<QToolButton*>())
+    if (b != extension && !b->isVisible()) left.push_back(b);
+  ASSERT_NE(std::find(left.begin(), left.end(), window->tbtnWebsite), left.end());
+  x11::Click(*extension);
+  const bool shown = Until([&] { return std::all_of(left.begin(), left.end(), reachable); });
+  for (QToolButton* b : left) EXPECT_TRUE(reachable(b)) << b->toolTip().toStdString();
+  ASSERT_TRUE(shown);
+  UrlRecorder web(QStringLiteral("https"));
+  x11::Click(*window->tbtnWebsite);
+  EXPECT_TRUE(Until([&] { return web.opened.size() == 1; }));
+  x11::Click(*extension);
+  EXPECT_TRUE(Until([&] { return bar.height() == 29 && !window->tbtnWebsite->isVisible(); }));
+  // Widened while the rows show: one row of every button, no extension.
+  x11::Click(*extension);
+  ASSERT_TRUE(Until([&] { return reachable(window->tbtnWebsite); }));
+  Resize(size.width(), size.height());
+  EXPECT_TRUE(Until([&] { return !extension->isVisible(); }));
+  EXPECT_EQ(bar.height(), 29);
+  for (QToolButton* b : left) EXPECT_TRUE(reachable(b)) << b->toolTip().toStdString();
+}
+
+TEST(EditorX11, RealInputUnderX) { ORV_RUN_X11_CHILD("DISABLED_EditorX11.*", 4); }
 
 }  // namespace
