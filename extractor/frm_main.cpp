@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +21,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <vector>
 
 #include "platform/sys/Messages.h"
 #include "platform/sys/SafeFile.h"
