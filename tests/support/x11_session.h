@@ -5,6 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,10 +53,12 @@ inline testing::AssertionResult RunChild(const QString& filter, int cases) {
 #endif
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
+  // A group of its own, so that a child that hangs goes with its Xvfb and test program.
+  child.setChildProcessModifier([] { ::setpgid(0, 0); });
   child.start("bash", {"-c", kOnOwnXvfb, "bash", QCoreApplication::applicationFilePath(),
                        "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"});
   if (!child.waitForFinished(60000)) {
-    child.kill();
+    ::kill(-pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
     return testing::AssertionFailure() << "the X11 child did not finish:\n"
                                        << child.readAll().toStdString();
