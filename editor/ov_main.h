@@ -301,6 +301,9 @@ class TfrmMain : public QMainWindow {
 
   // ---- working image and alpha channel -----------------------------------------------------
   void LoadWorkImage(int Index);
+  // Takes the current image's palette entries 0 and 1 as the foreground and background colours;
+  // false, with nothing changed, when it has no palette.
+  bool TakeDefaultColors();
   void StoreWorkImage();
   void EnableColorTools(bool Enable);
   void AlphaMouseDown(int X, int Y);

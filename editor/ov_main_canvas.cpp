@@ -59,15 +59,7 @@ void TfrmMain::LoadWorkImage(int Index) {
     Fill(*FAlphaBmp, kPlaneRed);
   }
   FPalette = FIcon->ImagePalette(Index);
-  if (FPalette && FPalette->Count >= 1) {
-    auto colourOf = [](const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); };
-    FForeColor = colourOf(FPalette->Entries[0]);
-    // A table of one entry leaves the background as it was.
-    if (FPalette->Count >= 2) FBackColor = colourOf(FPalette->Entries[1]);
-    panFrgrd->SetColor(FForeColor);
-    panBkgrd->SetColor(FBackColor);
-    PaintBox4->Repaint();
-  }
+  TakeDefaultColors();
   tbtnModeRGBClick();
 }
 

@@ -152,8 +152,8 @@ void TfrmMain::panBkgrdClick() {
   ReapplyCurrentTool();
 }
 
-void TfrmMain::btnClrDefaultClick() {
-  if (!FPalette || FPalette->Count == 0 || FPalette->Entries.empty()) return;
+bool TfrmMain::TakeDefaultColors() {
+  if (!FPalette || FPalette->Count == 0 || FPalette->Entries.empty()) return false;
   auto colorOf = [](const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); };
   FForeColor = colorOf(FPalette->Entries[0]);
   // A one-entry table has no background entry: the background stays.
@@ -162,7 +162,11 @@ void TfrmMain::btnClrDefaultClick() {
   panFrgrd->SetColor(FForeColor);
   panBkgrd->SetColor(FBackColor);
   PaintBox4->Repaint();
-  ReapplyCurrentTool();
+  return true;
+}
+
+void TfrmMain::btnClrDefaultClick() {
+  if (TakeDefaultColors()) ReapplyCurrentTool();
 }
 
 void TfrmMain::btnClrInvertClick() {
