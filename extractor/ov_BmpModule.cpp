@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -19,9 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "icon/ov_IcoPng.h"
 #include "platform/gdi/Dib.h"
-#include "platform/gdi/DibFormat.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/ResUpdate.h"
 #include "platform/sys/Aside.h"
@@ -151,9 +148,9 @@ bool TZmIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& Mod
 
 namespace {
 
-// The most a group's document can hold: each image at 32 bits with its mask, once in the record
-// and once in the live sections. An image that cannot be found counts for nothing: the load
-// then fails without holding it.
+// The most a group's document can hold: each image's prepared block, once in the record and
+// once in the live sections. An image that cannot be found or is refused counts for nothing:
+// the load then fails without holding it.
 std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
   const pe::HRSRC res = pe::FindResource(m, name, pe::TResName::Int(pe::RT_GROUP_ICON));
   const BYTE* group = pe::LockResource(pe::LoadResource(m, res));
@@ -161,26 +158,10 @@ std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
   std::size_t total = sizeof(TIconResource);
   if (!group || size < 6) return total;
   const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
-  const auto side = [](std::int64_t v) {
-    return std::uint32_t(std::clamp<std::int64_t>(v, 0, kMaxIconSide));
-  };
   for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
     DWORD n = 0;
     const BYTE* image = FindImage(m, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n);
-    std::uint32_t w = 0, h = 0;
-    if (image && IsPngBlock(image, n) && n >= 24) {
-      // IHDR's width and height, big-endian.
-      const auto be = [&](int at) {
-        return std::int64_t(image[at]) << 24 | image[at + 1] << 16 | image[at + 2] << 8 |
-               image[at + 3];
-      };
-      w = side(be(16));
-      h = side(be(20));
-    } else if (image && n >= 12) {
-      w = side(std::int32_t(pe::ReadU32(image + 4)));
-      h = side(std::int32_t(pe::ReadU32(image + 8)) / 2);
-    }
-    total += 2 * (std::size_t(w) * h * 4 + std::size_t(RowStride(w, 1)) * h + kBitmapInfoBytes);
+    total += 2 * PreparedBlockBytes(image, n);
   }
   return total;
 }
@@ -270,9 +251,13 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
       doc = std::move(s.docs[i]);
       ok = s.loaded[i] != 0;
     }
-    TZmIcon empty;
-    Use(i, doc ? *doc : empty, ok);
-    doc.reset();
+    if (doc) {
+      Use(i, *doc, ok);
+      doc.reset();
+    } else {
+      TZmIcon none;  // no memory for the reader's document
+      Use(i, none, false);
+    }
     {
       const std::lock_guard<std::mutex> hold(s.lock);
       s.held -= s.bytes[i];

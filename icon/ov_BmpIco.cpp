@@ -273,6 +273,21 @@ bool PrepareImageBlock(TIconImageRec& Rec) {
   return LinkImageParts(Rec);
 }
 
+std::size_t PreparedBlockBytes(const BYTE* Data, std::size_t Size) {
+  if (!Data || Size > kMaxIconBlockBytes) return 0;
+  if (IsPngBlock(Data, Size)) {
+    DWORD w = 0, h = 0;
+    if (!PngSides(Data, Size, w, h) || w < 1 || h < 1 || w > kMaxIconSide || h > kMaxIconSide)
+      return 0;
+    return kInfoHeaderBytes + std::size_t(w) * h * 4 + std::size_t(RowStride(w, 1)) * h;
+  }
+  Layout l;
+  if (!Measure(Data, DWORD(Size), l)) return 0;
+  // A block in the plain form is kept whole, bytes behind its mask included; another is copied
+  // into that form (see MakePlain).
+  return l.plain ? Size : std::size_t(kInfoHeaderBytes + l.tableBytes + l.xorBytes + l.andBytes);
+}
+
 namespace {
 
 // Where the reader takes its bytes from: a file image in memory or an open file, so that a file

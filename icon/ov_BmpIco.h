@@ -168,6 +168,10 @@ TIconFileResult ParseIcoFile(const BYTE* Data, std::size_t Size,
 // kMaxIconSide).
 [[nodiscard]] bool PrepareImageBlock(TIconImageRec& Rec);
 
+// The bytes PrepareImageBlock's block of this one takes, read from the headers without
+// decoding; 0 for a block it refuses on its headers.
+std::size_t PreparedBlockBytes(const BYTE* Data, std::size_t Size);
+
 // Reads a whole icon or cursor file into a new record, or null after showing why.
 [[nodiscard]] std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName);
 

@@ -220,6 +220,14 @@ bool IsPngBlock(const BYTE* Data, std::size_t Size) {
   return Data && Size >= sizeof kSignature && std::memcmp(Data, kSignature, sizeof kSignature) == 0;
 }
 
+bool PngSides(const BYTE* Data, std::size_t Size, DWORD& Width, DWORD& Height) {
+  // The signature, then IHDR's length and type, then its width and height.
+  if (!IsPngBlock(Data, Size) || Size < 24) return false;
+  Width = BigEndian32(Data + 16);
+  Height = BigEndian32(Data + 20);
+  return true;
+}
+
 bool CheckPngHeader(const BYTE* Data, std::size_t Size, int MaxSide, DWORD& Width, DWORD& Height) {
   Opened o;
   const bool ok = o.Open(Data, Size, MaxSide);

@@ -7,6 +7,9 @@
 #include "platform/gdi/gdi_types.h"
 
 bool IsPngBlock(const BYTE* Data, std::size_t Size);
+// The picture's width and height as its header chunk states them, read without decoding; false
+// for a block too short to hold them.
+bool PngSides(const BYTE* Data, std::size_t Size, DWORD& Width, DWORD& Height);
 
 // A block of a 40-byte header (height doubled, 32 bits, BI_RGB), the pixels with alpha in the
 // fourth byte and the mask, set where alpha is 0. Null when the PNG cannot be decoded or a side is

@@ -705,6 +705,34 @@ TEST_F(ReadIco, WideHeadersAreBroughtIntoThe40ByteForm) {
   }
 }
 
+TEST(PreparedBlockBytes, IsWhatParsingTheBlockTakes) {
+  const Bytes plain = Block(12, 3, 8);
+  Bytes trailing = plain;
+  trailing.resize(plain.size() + 9, 0);
+  Bytes noMask = Block(12, 3, 24);
+  noMask.resize(noMask.size() - 12);
+  Bytes wide = Png(1025, 1, std::vector<std::uint32_t>(1025, 0xFFFFFFFF));
+  const struct {
+    const char* what;
+    Bytes block;
+  } cases[] = {
+      {"plain", plain},
+      {"bytes behind the mask", trailing},
+      {"no mask", noMask},
+      {"V5 header", Widened(Block(8, 4, 32), 124, BI_BITFIELDS)},
+      {"PNG", Png(3, 2, std::vector<std::uint32_t>(6, 0x11223380))},
+      {"PNG too wide", wide},
+      {"cut header", Bytes(plain.begin(), plain.begin() + 30)},
+  };
+  for (const auto& c : cases) {
+    TIconImageRec rec;
+    const bool taken = ParseImageBlock(c.block.data(), c.block.size(), rec) == TIconReadError::None;
+    EXPECT_EQ(PreparedBlockBytes(c.block.data(), c.block.size()), taken ? rec.DataSize : 0u)
+        << c.what;
+  }
+  EXPECT_EQ(PreparedBlockBytes(nullptr, 0), 0u);
+}
+
 TEST_F(ReadIco, EmbeddedProfileMustLeaveThePartsWhole) {
   const Bytes plain = Block(8, 4, 24);
   const std::size_t parts = plain.size() - 40;
