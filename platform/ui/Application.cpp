@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/sys/Aside.h"
 #include "platform/ui/UiApp.h"
 
 namespace ui {
@@ -10,12 +11,12 @@ namespace detail {
 
 // Qt's own FcInit then finds the configuration loaded. Fontconfig may be started from any
 // thread: were Qt to call FcInit first, each would load a configuration and one be kept.
-FontConfigReading::FontConfigReading() : thread_([] { FcInit(); }) {}
+FontConfigReading::FontConfigReading() : reading_(RunAside([] { FcInit(); })) {}
 
 FontConfigReading::~FontConfigReading() { Wait(); }
 
 void FontConfigReading::Wait() {
-  if (thread_.joinable()) thread_.join();
+  if (reading_.valid()) reading_.get();
 }
 
 }  // namespace detail

@@ -3,13 +3,14 @@
 
 #include <QApplication>
 #include <QString>
-#include <thread>
+#include <future>
 
 namespace ui {
 
 namespace detail {
 
-// Reads the desktop's font configuration on a thread of its own from construction to Wait().
+// Reads the desktop's font configuration on a thread of its own from construction to Wait(), or
+// in Wait() when no thread can be had.
 class FontConfigReading {
  protected:
   FontConfigReading();
@@ -17,7 +18,7 @@ class FontConfigReading {
   void Wait();
 
  private:
-  std::thread thread_;
+  std::future<void> reading_;
 };
 
 }  // namespace detail
