@@ -2,13 +2,32 @@
 # Replays each fuzz target's seeds, then fuzzes it for a bounded time. The seeds are the target's
 # own corpus in fuzz/corpus and the third-party test files of its format in tests/data. What the
 # fuzzer finds (crash-*, oom-*, timeout-*, slow-unit-*) goes to BUILD/fuzz/artifacts/TARGET/.
+# Usage: scripts/fuzz.sh BUILD [SECONDS], BUILD being a build folder configured with -DORV_FUZZ=ON
+# (the test command's build/fuzz).
 set -euo pipefail
+usage="usage: scripts/fuzz.sh BUILD [SECONDS] (BUILD: a build folder made with -DORV_FUZZ=ON)"
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
 build=$1
 seconds=${2:-60}
+case $seconds in
+  '' | *[!0-9]*) echo "fuzz: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
+esac
+[ -d "$build" ] || { echo "fuzz: '$build' is not a folder; $usage" >&2; exit 1; }
+build=$(cd "$build" && pwd)
 cd "$(dirname "$0")/.."
 shopt -s nullglob
+targets=()
 for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no fuzz targets in '$build/fuzz'; build them first, for example:" >&2
+  echo "  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \\" >&2
+  echo "    -DCMAKE_CXX_COMPILER=clang++ -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF -DORV_GUI=OFF" >&2
+  echo "  cmake --build build/fuzz" >&2
+  exit 1
+fi
+for target in "${targets[@]}"; do
   name=$(basename "$target")
   kind=${name#fuzz_}
   seeds=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test:
-# the release build with warnings as errors, the core tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
+# Sets up the machine, builds everything and runs every test, in this order: the format check,
+# the release build (scripts/build.sh), the AddressSanitizer+UndefinedBehaviorSanitizer build, the
+# fuzz build, the tests under the sanitizers (all but the end-to-end ones), the fuzz targets
+# (FUZZ_SECONDS each, 30 by default) and every test of the release build. The release and
+# sanitizer builds treat warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
 
 bash scripts/setup.sh
@@ -18,8 +19,7 @@ else
 fi | xargs -0 clang-format --dry-run -Werror
 
 echo "== release build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=ON >/dev/null
-cmake --build build/release -j "$jobs"
+bash scripts/build.sh
 
 echo "== sanitizer build"
 # Each test program runs as one test here: a process per case costs twice the time under the
@@ -37,7 +37,6 @@ echo "== sanitizer tests"
 # The end-to-end runs drive real windows with timed input: they run once, in the release build.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^e2e_'
-
 
 echo "== fuzzing"
 bash scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-30}"
