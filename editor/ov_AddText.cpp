@@ -62,7 +62,7 @@ TfrmText::TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWid
   connect(btnFont, &QPushButton::clicked, this, &TfrmText::btnFontClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmText::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmText::btnCancelClick);
-  // Key preview: the form sees Enter before whichever control has the focus.
+  // The dialog sees Enter before whichever control has the focus, and takes it for its own.
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   FormCreate();

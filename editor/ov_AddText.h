@@ -26,8 +26,8 @@ class TfrmText : public QDialog {
   // and the text into the three fields it is given.
   TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWidget* parent = nullptr);
 
-  // The form's font, where every opening of the font dialog starts: the window font at
-  // 9 points, regular.
+  // Where the font dialog starts each time this dialog opens: the window font at 9 points,
+  // regular.
   static QFont FormFont();
 
   QLabel* Label1 = nullptr;

@@ -31,7 +31,7 @@ constexpr TColor kFactoryInvert = RGB(218, 109, 109);
 constexpr int kFactorySize = 48;
 constexpr int kFactoryBpp = 8;
 
-// The form's own colours of the swatches before the presets: the desktop colour and maroon.
+// What the swatches show until Preset gives them the colours in use: a desktop blue and maroon.
 constexpr TColor kDesktopColor = RGB(58, 110, 165);
 constexpr TColor kMaroon = RGB(128, 0, 0);
 
@@ -49,8 +49,8 @@ QLabel* MakeSwatch(QWidget* parent, int x, int y, int w, int h) {
   auto* swatch = new QLabel(bars, parent);
   swatch->setGeometry(x, y, w, h);
   swatch->setAutoFillBackground(true);
-  // The blanks were as wide as the strokes' distance needs in the form's font; spread them so
-  // the second stroke closes the swatch here too.
+  // Letter spacing spreads the blanks between the two strokes so that the second one closes the
+  // swatch, whatever width a blank has in this font.
   QFont f = swatch->font();
   const int spare = w - QFontMetrics(f).horizontalAdvance(bars) - 2;
   if (spare > 0) f.setLetterSpacing(QFont::AbsoluteSpacing, qreal(spare) / qreal(bars.size()));

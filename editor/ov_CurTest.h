@@ -46,7 +46,7 @@ class TfrmCurTest : public QDialog {
   int LastX = 0;
   int LastY = 0;
 
-  // FTempDir + the window's id in decimal + ".cur".
+  // The test cursor file: TempDir + the window's id in decimal + ".cur".
   QString TestFileName();
 
  public slots:

@@ -55,7 +55,8 @@ void DrawCropFrame(TCanvas& Canvas, const TRect& R) {
 }
 
 TFitSize FitRegion(int SW, int SH, int IW, int IH, bool Stretch) {
-  // Extended precision, the quotient first: the sizes come out as the user knows them.
+  // Extended precision, the quotient first: the truncated sizes depend on that order, and the
+  // fitting table of the tests pins them.
   using X = long double;
   const auto byHeight = [&] { return TFitSize{int(SW * (X(IH) / X(SH))), IH}; };
   const auto byWidth = [&] { return TFitSize{IW, int(SH * (X(IW) / X(SW)))}; };

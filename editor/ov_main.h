@@ -334,7 +334,8 @@ class TfrmMain : public QMainWindow {
   void ReapplyCurrentTool();
   void RestoreLastTool();
   void SetCanvasCursor(int Cursor);
-  // Emits the button's click as a click in code does: its handler runs even while disabled.
+  // Emits the button's clicked signal, so its handler runs even while the button is disabled
+  // (QAbstractButton::click would do nothing then).
   static void ClickButton(QToolButton* Button);
 
   // ---- floating selection, image list (edit) -----------------------------------------------

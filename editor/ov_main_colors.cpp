@@ -266,7 +266,7 @@ void TfrmMain::PaintBox3Paint() {
   const int h = std::min(kPreviewMax, colour->Height());
   const int x = (kPreviewCell - w) / 2, y = (kPreviewCell - h) / 2;
   for (int cell : {0, kPreviewCell}) {
-    // As the system shows an icon: the mask clears, the colour part then inverts.
+    // An icon's two passes: the mask ANDed onto the cell, then the colour part XORed over it.
     BitBlt(c.Handle(), x + cell, y, w, h, mask->Canvas().Handle(), 0, 0, SRCAND);
     BitBlt(c.Handle(), x + cell, y, w, h, colour->Canvas().Handle(), 0, 0, SRCINVERT);
   }

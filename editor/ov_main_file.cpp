@@ -156,7 +156,7 @@ QString TfrmMain::RunFileDialog(ui::TFileNameDialog* Dialog, const char* Filter,
                                 const QString* Folder) {
   Dialog->setNameFilters(QtFilters(Filter));
   if (Folder) Dialog->setDirectory(*Folder);
-  // The dialog offers the name last chosen in it, as the class library's dialog objects do.
+  // The dialog offers the name last chosen in it, so the next choice starts from the last one.
   const QString last = Dialog->property("lastName").toString();
   if (!last.isEmpty()) Dialog->selectFile(FilePart(last));
   if (RunModal(*Dialog) != QDialog::Accepted) return QString();

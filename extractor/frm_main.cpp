@@ -39,7 +39,7 @@ const char* const kIconFilter = "图标文件(*.ico)|*.ico";
 
 std::string Local(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
-// The class library's plain message dialog: the application title as caption.
+// A plain message: the application title as caption, OK only.
 void Message(QWidget* owner, const QString& text) {
   MessageBox(owner, text.toStdString(), QApplication::applicationDisplayName().toStdString(),
              MB_OK);

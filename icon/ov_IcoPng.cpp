@@ -239,7 +239,7 @@ bool CheckPngHeader(const BYTE* Data, std::size_t Size, int MaxSide, DWORD& Widt
 bool CheckPngImageData(const BYTE* Data, std::size_t Size, int MaxSide) {
   Opened o;
   if (!o.Open(Data, Size, MaxSide)) return false;
-  // Anything out of the ordinary is left to the full read, which decides as it always has.
+  // Anything out of the ordinary is left to the full decode: its answer is DecodePngBlock's.
   DWORD ignored = 0;
   return ImageDataWhole(Data, Size, o.in.at, o.h) || DecodePngBlock(Data, Size, MaxSide, ignored);
 }

@@ -8,8 +8,8 @@
 // The plane pixel of a transparent pixel, which has no alpha of its own: pure red.
 constexpr TColor kPlaneRed = 0x0000FF;
 
-// Work takes image Index's size and shows it as the system draws an icon over Trans: the mask
-// ANDed, then the colour part XORed, so a screen-inverting pixel shows as Trans inverted.
+// Work takes image Index's size and shows it as an icon is drawn over Trans: the mask ANDed,
+// then the colour part XORed, so a screen-inverting pixel shows as Trans inverted.
 void LoadWorkPixels(const TZmIcon& Icon, int Index, TBitmap& Work, TColor Trans);
 
 // Writes Work, which has image Index's size, into the image's colour part and mask: pixels of

@@ -116,7 +116,8 @@ void Remap(TBitmap& bmp, bool swapSides, SourceOf sourceOf) {
 void RotateFine(TBitmap& bmp, int degrees) {
   const int w = bmp.Width(), h = bmp.Height();
   if (w < 1 || h < 1) return;
-  // Single precision and the 57.325 divisor are part of the result: they fix the box sizes.
+  // Single precision and the divisor 57.325 (not 180/pi) decide the box sizes, and with them
+  // which edge columns drop: the rotation tests pin those sizes.
   const float a = float(degrees / 57.325);
   const double c = float(std::cos(double(a)));
   const double s = float(std::sin(double(a)));

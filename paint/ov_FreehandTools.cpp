@@ -76,7 +76,8 @@ void TZmPencil::PaintRing(const TRect& area, int ring) {
   TCanvas& canvas = WorkBmp->Canvas();
   const TColor c = RingPen(canvas, ring) & 0xFFFFFF;
   if (FullRedraw || !HasCoverage()) {
-    // The stroke as the reference draws it, every move.
+    // The whole point list stroked as one path at every move: the full redraw, which the
+    // coverage must match, and the fallback without it.
     HDC dc = canvas.Handle();
     BeginPath(dc);
     for (std::size_t i = 0; i < std::size_t(LastIndex); ++i) {

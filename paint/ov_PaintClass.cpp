@@ -27,7 +27,6 @@ TZmPaint::TZmPaint(TCanvas* imageCanvas, TCanvas* viewCanvas, int width, int hei
       SnapBmp(NewTrueColorBitmap()),
       WorkBmp(NewTrueColorBitmap()) {}
 
-// The bitmaps go in the order they were made.
 TZmPaint::~TZmPaint() {
   ZoomBmp.reset();
   SnapBmp.reset();

@@ -129,7 +129,8 @@ PenSpec ResolvePen(const TPen& pen) {
     }
     s.color = pen.Color() & 0xFFFFFF;
     s.width = std::max(1, pen.Width());
-    // Styled pens wider than one pixel draw solid, as on Windows.
+    // Only a dotted pen of width 1 draws its pattern: a wider styled pen draws solid, as GDI's
+    // CreatePen documents, and the dash styles, which no tool uses, draw solid at any width.
     if (pen.Style() == psDot && s.width == 1) s.pattern = PenSpec::kDot;
   }
   s.kind = s.width > 1 ? PenSpec::kWide : PenSpec::kThin;

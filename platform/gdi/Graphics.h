@@ -1,5 +1,5 @@
-// Bitmaps, canvases, pens and brushes with the behaviour of the Windows class
-// library that the drawing code was written against.
+// Bitmaps, canvases, pens and brushes over DIB sections, drawing by GDI's rules (right and
+// bottom edges excluded, raster operations, stretch modes): the layer all drawing goes through.
 #pragma once
 
 #include <memory>

@@ -28,7 +28,8 @@ struct TResName {
 
   static TResName Int(std::uint16_t id) { return TResName{true, id, {}}; }
   static TResName Str(std::u16string name) { return TResName{false, 0, std::move(name)}; }
-  // Letter case does not count for string names, as in the system's resource lookup.
+  // Letter case does not count for string names: resource compilers store them in upper case,
+  // and a lookup may name them in any case.
   bool Matches(const TResName& other) const;
   // The identifier in decimal, or the name in UTF-8.
   std::string Text() const;
@@ -163,8 +164,9 @@ std::uint32_t SizeofResource(const TPeModule* Module, HRSRC Res);
 int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, int cx, int cy,
                                 int depth);
 
-// The image block of the Index-th icon group (directory order) that ExtractIcon would show at
-// cx pixels; empty when there is no such group or image.
+// The image block of the Index-th icon group (directory order) that best fits cx x cx pixels
+// on a 32-bit display (LookupIconIdFromDirectoryEx), in the group's language where the module
+// has it; empty when there is no such group or image.
 std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx);
 
 }  // namespace pe

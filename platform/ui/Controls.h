@@ -1,6 +1,5 @@
-// Small controls with the behaviour the forms were written against: labels and buttons placed
-// as the forms place them, a coloured panel that reports clicks and a status bar of fixed-width
-// panels.
+// Small controls placed by pixel positions: labels as wide as their text and buttons of a fixed
+// size, a coloured panel that reports clicks and a status bar of fixed-width panels.
 #pragma once
 
 #include <QFrame>
@@ -16,8 +15,8 @@ namespace ui {
 
 // A label at (x, y), as wide as its text.
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y);
-// A button of the forms' size at (x, y). It is never pressed by Enter in another control:
-// a field's text may not be checked yet, and the forms accept through their own keys.
+// A button 25 pixels high and `width` wide at (x, y). It is never pressed by Enter in another
+// control: a field's text may not be checked yet, and each dialog accepts through its own keys.
 QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int width = 75);
 
 // Keys and buttons of a mouse event as the drawing layer counts them.

@@ -1,5 +1,5 @@
-// The class library's open and save dialogs over QFileDialog, with a seam that tests answer
-// in place of the user.
+// Open and save dialogs over QFileDialog, taking the programs' own filter strings, with a seam
+// that tests answer in place of the user.
 #pragma once
 
 #include <QFileDialog>
@@ -31,8 +31,8 @@ class TFileDialog {
   enum Kind { Open, Save };
   explicit TFileDialog(Kind kind) : kind_(kind) {}
 
-  // Filters as the class library writes them: "description|patterns|description|patterns",
-  // patterns separated by ';'.
+  // The programs' filter strings: "description|patterns|description|patterns", patterns
+  // separated by ';'. QtFilter turns them into QFileDialog's form.
   QString Filter;
   QString DefaultExt;  // ".ico": added to a typed name without an extension
   QString Title;

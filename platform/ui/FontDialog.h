@@ -31,7 +31,7 @@ class FontDialogWindow : public QDialog {
   TColor color_ = clBlack;
 };
 
-// Holds the chosen font between showings, as a dialog component does.
+// Holds the chosen font between showings, so that each showing opens at the last choice.
 class FontDialog {
  public:
   TFont Font;

@@ -1,6 +1,6 @@
 // The programs' small button pictures: 16 x 16 cells side by side in one PNG beside the
 // program (glyphs.png), named in order by its text "names". One read and one decode serve
-// every button, where a file per picture cost a read, a format probe and a decode each.
+// every button, where a file per picture would cost a read, a format probe and a decode each.
 #pragma once
 
 #include <QPixmap>

@@ -1,4 +1,5 @@
-// Drawing an icon made of a colour section and a mask section, as DrawIconEx draws it.
+// Drawing an icon made of a colour section and a mask section with Qt, as one ARGB picture:
+// transparency from alpha or the mask; a screen-inverting pixel shows its own colour.
 #pragma once
 
 #include <QImage>

@@ -1,6 +1,6 @@
-// A spin edit that behaves like the class library's: its value is whatever its text says,
-// limits bind only when the value is set or the field loses the focus, and the program can
-// write its text without running the change handler.
+// A spin edit whose value is whatever its text says: limits bind only when the value is set or
+// the field loses the focus, and the program can write its text without running the change
+// handler.
 #pragma once
 
 #include <QAbstractSpinBox>

@@ -18,7 +18,7 @@ QString ProgramFolder();
 // Tests run from another folder than the programs: they name the program folder here.
 void SetProgramFolder(const QString& folder);
 
-// The CJK font at the given pixel size (the window font of every form).
+// The CJK font at the given pixel size; at 12, the window font of every window and dialog.
 QFont WindowFont(int pixels = 12);
 
 }  // namespace ui

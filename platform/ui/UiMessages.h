@@ -16,7 +16,7 @@ class QtMessageService : public MessageService {
   int Show(const MessageRequest& request) override;
 };
 
-// The class library's plain message dialog: application title, OK only.
+// A plain message: the application title as caption, OK only.
 void ShowMessage(QWidget* owner, const QString& text);
 
 // A box owned by a window with a caption of its own, through the installed service; the

@@ -153,7 +153,7 @@ TEST_F(Converter, PicturesThatCostFarMoreThanTheyHoldAreRefusedWithAMessage) {
   } const cases[] = {
       {"huge.jpg", jpegcheck::Claiming(photo, 16384, 16384), "too large (16384 x 16384 pixels)"},
       {"claims.jpg", jpegcheck::Claiming(photo, 16000, 12000), "too large (16000 x 12000 pixels)"},
-      // Once showed as a strip of picture over grey.
+      // Pixel data cut short before an end marker: libjpeg would fill the rest with grey.
       {"cut.jpg", cut, "premature end of data segment"},
   };
   Open(MakeBmp(200, 120));

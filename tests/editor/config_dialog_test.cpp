@@ -94,7 +94,7 @@ TEST_F(ConfigDialog, PresetsShowTheValuesInUse) {
   };
   const Case cases[] = {
       {48, 8, 48, 2}, {128, 32, 96, 5}, {100, 24, 96, 4}, {16, 4, 16, 1},
-      {32, 1, 32, 0}, {64, 16, 64, 3},  {48, 2, 48, 2},  // an unknown depth keeps the form's item
+      {32, 1, 32, 0}, {64, 16, 64, 3},  {48, 2, 48, 2},  // an unknown depth keeps the 8-bit item
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " at " << c.bpp);

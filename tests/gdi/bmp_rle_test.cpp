@@ -145,7 +145,7 @@ TEST(BmpRle, CompressionMustMatchTheDepth) {
 // A run of two bytes paints at most 255 pixels: a large picture whose stream is too short for
 // its pixels is refused before it is allocated. Small pictures load whatever their stream covers.
 TEST(BmpRle, LargePicturesNeedDataForTheirPixels) {
-  // Moves down 255 rows at a time: 1.9 KB that once claimed a picture of a gigabyte.
+  // Moves down 255 rows at a time: 1.9 KB under headers that claim up to 16384 x 16384 pixels.
   std::vector<BYTE> moves;
   for (int i = 0; i < 480; ++i) moves.insert(moves.end(), {0, 2, 0, 255});
   moves.insert(moves.end(), {0, 1});

@@ -183,7 +183,7 @@ TEST_F(JpegFixtures, DamagedFilesAreRefusedAndLeaveTheBitmap) {
   const auto dht = std::search(good.begin(), good.end(), dhtMarker, dhtMarker + 2);
   ASSERT_NE(dht, good.end());
   badHuffman[std::size_t(dht - good.begin()) + 4] = 0x7F;
-  // Once showed as a strip of picture over grey.
+  // Pixel data cut short before an end marker: libjpeg would fill the rest with grey.
   std::vector<BYTE> cutBeforeEnd(good.begin(), good.end() - 100);
   cutBeforeEnd.insert(cutBeforeEnd.end(), {0xFF, 0xD9});
   struct Case {

@@ -116,7 +116,7 @@ int RowsWithRun(const ui::TextGlyphs& g, int min) {
 }
 
 TEST(TextBitmap, SmallCjkKeepsHorizontalStrokes) {
-  // The box of 中 has a top and a bottom edge; grid-fitted one-bit glyphs lost the top one.
+  // The box of 中 has a top and a bottom edge; hinted one-bit glyphs lose the top one.
   QFont song(QString::fromUtf8("宋体"));
   song.setPixelSize(12);
   for (const QFont& f : {song, ui::WindowFont(12)}) {
