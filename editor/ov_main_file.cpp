@@ -51,25 +51,14 @@ QString FilePart(const QString& name) { return name.mid(name.lastIndexOf('/') + 
 
 QString FolderPart(const QString& name) { return name.left(name.lastIndexOf('/') + 1); }
 
-// The folder of a name as the system resolves it, links and ".." included; empty when there
-// is none.
-QString RealFolder(const QString& name) {
-  const int slash = name.lastIndexOf('/');
-  const QString folder = slash < 0 ? QStringLiteral(".") : name.left(qMax(slash, 1));
-  return QFileInfo(folder).canonicalFilePath();
-}
-
-// Whether two names lead to one file: the same file where both exist (through links too), the
-// same name in one folder where neither does. A name that exists and one that does not never
-// meet.
+// Whether two names are one file that exists, through links too. A write to a name that is
+// not there cuts no file.
 bool SameFile(const QString& a, const QString& b) {
-  struct stat sa {
-  }, sb{};
-  const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
-  const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
-  if (hasA || hasB) return hasA && hasB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  const QString folder = RealFolder(a);
-  return !folder.isEmpty() && folder == RealFolder(b) && FilePart(a) == FilePart(b);
+  struct stat sa;
+  struct stat sb;
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // Made when first opened, not at start-up: building one costs more than the whole window.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <sstream>
 
 #include "external_tools.h"
@@ -200,6 +202,49 @@ TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
   w->tbtnSaveClick();
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(w->StatusBar1->Text(3), "保存文件成功.");
+}
+
+// The question is asked for a write that would replace the opened file, by any name of it, and
+// for no other: a name where nothing is cuts no file.
+TEST_F(FileSave, OnlyAWriteOverTheOpenedFileItselfAsksBeforeCuttingIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& opened)> meanwhile;
+    bool saveAs;
+    const char* target;  // for Save As; Save writes the opened name
+    bool asks;
+  };
+  const Case cases[] = {
+      {"deleted, Save As to a new name", [](const QString& f) { QFile::remove(f); }, true,
+       "new.ico", false},
+      {"deleted, Save", [](const QString& f) { QFile::remove(f); }, false, nullptr, false},
+      {"Save As to a hard link",
+       [this](const QString& f) {
+         ASSERT_EQ(::link(QFile::encodeName(f).constData(),
+                          QFile::encodeName(File("hard.ico")).constData()),
+                   0);
+       },
+       true, "hard.ico", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString opened = File("forty.ico");
+    QFile::remove(File("hard.ico"));
+    WriteImages(opened, 40);
+    Make({opened});
+    messages.shown.clear();
+    messages.answer = IDNO;
+    c.meanwhile(opened);
+    const QString written = c.saveAs ? File(c.target) : opened;
+    if (c.saveAs) {
+      Answer(written);
+      w->mnuFileSaveAsClick();
+    } else {
+      w->tbtnSaveClick();
+    }
+    EXPECT_EQ(messages.shown.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(ImagesIn(written), c.asks ? 40 : 32);
+  }
 }
 
 TEST_F(FileSave, AFailedWriteLeavesNoSuccessTextOfAnEarlierOne) {
