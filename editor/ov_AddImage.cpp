@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
@@ -42,12 +43,6 @@ ui::TSpinEdit* Spin(QWidget* parent, int x, int y) {
   s->SetValue(32);
   s->setGeometry(x, y, 56, 22);
   return s;
-}
-
-QPushButton* Button(const char* text, QWidget* parent, int x, int y, int w) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setGeometry(x, y, w, 25);
-  return b;
 }
 
 }  // namespace
@@ -100,9 +95,11 @@ void TfrmNew::BuildLayout() {
   rdoClr32bpp = Radio("32 位 (使用 Alpha 通道真彩色)", GroupBox3, 12, 130, 229);
   rdoClr8bpp->setChecked(true);
 
-  btnDefault = Button("设为默认值(&S)", this, 208, 208, 249);
-  btnOk = Button("确定(&O)", this, 302, 248, 75);
-  btnCancel = Button("取消(&C)", this, 382, 248, 75);
+  btnDefault = ui::MakeButton(this, QString::fromUtf8("设为默认值(&S)"), 208, 208, 249);
+  btnOk = ui::MakeButton(this, QString::fromUtf8("确定(&O)"), 302, 248);
+  btnCancel = ui::MakeButton(this, QString::fromUtf8("取消(&C)"), 382, 248);
+  // Enter in any control is OK: the defaults are written only by their own button.
+  btnOk->setDefault(true);
 
   Bevel1 = new QFrame(this);
   Bevel1->setFrameShape(QFrame::HLine);

@@ -1,5 +1,8 @@
 // File commands and recent files; the settings dialog.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QShortcut>
@@ -47,6 +50,16 @@ QString UpperExt(const QString& name) {
 QString FilePart(const QString& name) { return name.mid(name.lastIndexOf('/') + 1); }
 
 QString FolderPart(const QString& name) { return name.left(name.lastIndexOf('/') + 1); }
+
+// Whether two names are one file that exists, through links too. A write to a name that is
+// not there cuts no file.
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa;
+  struct stat sb;
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 // Made when first opened, not at start-up: building one costs more than the whole window.
 ui::TFileNameDialog* FileDialog(ui::TFileNameDialog*& d, QWidget* owner,
@@ -177,12 +190,14 @@ bool TfrmMain::ReportWrite(bool Ok, const QString& Name) {
 }
 
 bool TfrmMain::ConfirmCutSave(const QString& Name) {
-  if (FFileImages == 0 || QFileInfo(Name) != QFileInfo(FFileName)) return true;
+  if (FFileImages == 0 || !SameFile(Name, FFileName)) return true;
   const QString text = QStringLiteral("%1 中有 %2 个图像, 保存后只剩 %3 个.\n仍然保存 ?")
                            .arg(FFileName)
                            .arg(FFileImages)
                            .arg(FIcon->ImageCount());
-  if (ui::MessageBoxS(this, text, QStringLiteral("确认"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+  // Yes throws images away: Enter answers No.
+  if (ui::MessageBoxS(this, text, QStringLiteral("确认"),
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
     return true;
   StatusBar1->SetText(3, QString());
   return false;
@@ -241,7 +256,7 @@ void TfrmMain::mnuFileSaveAsClick() {
     FIcon->IsIcon = ext == ".ICO";
     ok = FIcon->SaveToFile(name.toStdString());
     FIcon->IsIcon = wasIcon;
-    if (ok && QFileInfo(name) == QFileInfo(FFileName)) FFileImages = 0;
+    if (ok && SameFile(name, FFileName)) FFileImages = 0;
   } else if (ext == ".BMP") {
     ok = FWorkBmp->SaveToFile(name.toStdString());
   } else {

@@ -1,11 +1,45 @@
 #include "platform/ui/FileDialog.h"
 
+#include <pwd.h>
+
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
 namespace ui {
+
+namespace {
+
+// The folder part of a path as written, for the system to resolve: "/" for "/x".
+QString FolderOf(const QString& path) { return path.left(qMax(path.lastIndexOf('/'), 1)); }
+
+// The name a path leads to. One that passes through "." or ".." takes its folder as the system
+// resolves it, links included, where a lexical clean-up could name another folder.
+QString Resolved(const QString& path) {
+  const int slash = path.lastIndexOf('/');
+  if (slash <= 0) return path;
+  const QStringList steps = path.left(slash).split('/');
+  if (!steps.contains(QStringLiteral(".")) && !steps.contains(QStringLiteral(".."))) return path;
+  const QString folder = QFileInfo(FolderOf(path)).canonicalFilePath();
+  if (folder.isEmpty()) return path;
+  return (folder == QStringLiteral("/") ? QString() : folder) + path.mid(slash);
+}
+
+// A typed name with "~" or "~user" at its start, as Qt's dialog expands it.
+QString TildeExpanded(const QString& text) {
+  const int slash = text.indexOf('/');
+  const QString user = text.mid(1, slash < 0 ? -1 : slash - 1);
+  QString home = QDir::homePath();
+  if (!user.isEmpty()) {
+    const passwd* pw = ::getpwnam(QFile::encodeName(user).constData());
+    if (!pw) return text;
+    home = QFile::decodeName(pw->pw_dir);
+  }
+  return home + (slash < 0 ? QString() : text.mid(slash));
+}
+
+}  // namespace
 
 TFileNameDialog::TFileNameDialog(QWidget* parent, AcceptMode mode) : QFileDialog(parent) {
   // Qt's own dialog speaks the loaded translation.
@@ -22,23 +56,40 @@ void TFileNameDialog::showEvent(QShowEvent* event) {
 QString TFileNameDialog::ChosenFile() const {
   if (!typed_.isEmpty()) return typed_;
   const QStringList files = selectedFiles();
-  return files.isEmpty() ? QString() : files.first();
+  return files.isEmpty() ? QString() : Resolved(files.first());
 }
 
 void TFileNameDialog::accept() {
   typed_.clear();
   auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   const QString text = edit ? edit->text() : QString();
+  if (text.isEmpty()) {
+    QFileDialog::accept();
+    return;
+  }
+  // The typed name as the system will read it: not cleaned, so that ".." follows links.
+  QString path = directory().absolutePath() + '/' + text;
+  if (QDir::isAbsolutePath(text))
+    path = text;
+  else if (text.startsWith('~') && !QFileInfo::exists(path))
+    path = TildeExpanded(text);
+  const QFileInfo info(path);
+  // The dialog itself refuses a folder that is not there.
+  if (!info.isDir() && !QFileInfo(FolderOf(path)).isDir()) {
+    QMessageBox::warning(
+        this, windowTitle(),
+        QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
+                        "correct directory name was given.")
+            .arg(text.contains('/') ? FolderOf(text) : directory().absolutePath()));
+    return;
+  }
   // Without a quote Qt's reading is the whole name already.
   if (!text.contains('"')) {
     QFileDialog::accept();
     return;
   }
-  QString path = text.startsWith(QStringLiteral("~/")) ? QDir::homePath() + text.mid(1) : text;
-  path = QDir::cleanPath(directory().absoluteFilePath(path));
-  const QFileInfo info(path);
   if (info.isDir()) {
-    setDirectory(path);
+    setDirectory(info.canonicalFilePath());
     if (edit) edit->clear();
     return;
   }
@@ -49,14 +100,15 @@ void TFileNameDialog::accept() {
                              .arg(info.fileName()));
     return;
   }
-  if (!defaultSuffix().isEmpty() && !info.fileName().contains('.')) path += '.' + defaultSuffix();
-  if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) && QFileInfo::exists(path) &&
+  QString name = Resolved(path);
+  if (!defaultSuffix().isEmpty() && !info.fileName().contains('.')) name += '.' + defaultSuffix();
+  if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) && QFileInfo::exists(name) &&
       QMessageBox::warning(this, windowTitle(),
                            QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
-                               .arg(QFileInfo(path).fileName()),
+                               .arg(QFileInfo(name).fileName()),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  typed_ = path;
+  typed_ = name;
   QDialog::accept();
 }
 

@@ -35,6 +35,20 @@ QMessageBox::StandardButtons ButtonsOf(unsigned flags) {
   }
 }
 
+// The button that Enter presses: the first, or the second with MB_DEFBUTTON2.
+QMessageBox::StandardButton DefaultOf(unsigned flags) {
+  const bool second = flags & MB_DEFBUTTON2;
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      return second ? QMessageBox::Cancel : QMessageBox::Ok;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+      return second ? QMessageBox::No : QMessageBox::Yes;
+    default:
+      return QMessageBox::Ok;
+  }
+}
+
 int ResultOf(int button) {
   switch (button) {
     case QMessageBox::Cancel:
@@ -52,6 +66,7 @@ int ResultOf(int button) {
 
 int MessageBoxQ(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
   QMessageBox box(IconOf(flags), caption, text, ButtonsOf(flags), owner);
+  box.setDefaultButton(DefaultOf(flags));
   return ResultOf(box.exec());
 }
 

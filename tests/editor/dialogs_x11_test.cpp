@@ -1,13 +1,17 @@
 // The editor's dialogs under a real X server: digits typed into the spin fields and the Tab
-// that leaves them, a typed file name in the save dialog, and the titles a window manager shows.
+// that leaves them, Enter in the dialogs and the message boxes, typed file names in the save
+// dialog, and the titles a window manager shows.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <functional>
 
 #include "ModalAnswer.h"
 #include "editor/ov_About.h"
@@ -18,13 +22,15 @@
 #include "editor/ov_PasteBmp.h"
 #include "editor_fixture.h"
 #include "icon/ov_IcoClass.h"
+#include "icon_files.h"
 #include "platform/ui/SpinEdit.h"
+#include "platform/ui/UiMessages.h"
 #include "x11_session.h"
 
 namespace {
 
 TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 5);
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 8);
 }
 
 using DISABLED_EditorDialogsX11 = EditorTest;
@@ -74,6 +80,113 @@ TEST_F(DISABLED_EditorDialogsX11, NewImageSizeTakesTypedDigitsWithinItsLimits) {
   EXPECT_EQ(dlg.result(), 1);
   EXPECT_EQ(width, 128);
   EXPECT_EQ(height, 8);
+}
+
+// A click on the mark of a radio or check box, where it answers.
+void ClickMark(const QWidget& box) { x11::Click(box, QPoint(6, box.height() / 2)); }
+
+// Enter in the image dialogs is OK, whatever has the focus: the image takes the choice, and the
+// stored defaults stay as they were.
+TEST_F(DISABLED_EditorDialogsX11, EnterInTheImageDialogsIsOkAndStoresNoDefault) {
+  struct Case {
+    const char* name;
+    void (TfrmMain::*command)();
+    std::function<void(TfrmNew&)> choose;
+    int image, width, height, bpp;
+  };
+  const Case cases[] = {
+      {"change format, 16 x 16 and 4 bits chosen", &TfrmMain::btnChangeFmtClick,
+       [](TfrmNew& d) {
+         ClickMark(*d.rdoSiz16x16);
+         ClickMark(*d.rdoClr4bpp);
+       },
+       0, 16, 16, 4},
+      {"new image, custom 20 typed", &TfrmMain::btnImageAddClick,
+       [](TfrmNew& d) {
+         ClickMark(*d.rdoSizCustom);
+         TypeInto(*d.updWidth, "20");
+       },
+       1, 20, 20, 8},
+  };
+  TfrmMain& w = Open();
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool openAfterEnter = true;
+    WhenModal([&](QWidget* d) {
+      auto* dlg = qobject_cast<TfrmNew*>(d);
+      ASSERT_NE(dlg, nullptr);
+      const auto close = qScopeGuard([dlg] {
+        if (dlg->isVisible()) dlg->reject();
+      });
+      ASSERT_TRUE(x11::ShowActive(*dlg));
+      c.choose(*dlg);
+      x11::Key("Return");
+      openAfterEnter = dlg->isVisible();
+    });
+    (w.*c.command)();
+    EXPECT_FALSE(openAfterEnter);
+    ASSERT_GT(w.FIcon->ImageCount(), c.image);
+    EXPECT_EQ(w.FIcon->XorBitmap(c.image)->Width(), c.width);
+    EXPECT_EQ(w.FIcon->XorBitmap(c.image)->Height(), c.height);
+    EXPECT_EQ(w.FIcon->IR()->Images[c.image].BitCount, c.bpp);
+    EXPECT_FALSE(Read("DefaultIconSize").isValid());
+    EXPECT_FALSE(Read("DefaultIconBpp").isValid());
+  }
+}
+
+// Saving over a file of more than 32 images asks first; Enter answers No, which keeps it whole.
+TEST_F(DISABLED_EditorDialogsX11, EnterAnswersNoToCuttingAFile) {
+  const QString name = TempPath("forty.ico");
+  WriteImages(name, 40);
+  const QByteArray original = Contents(name);
+  TfrmMain& w = Open({name});
+  ui::QtMessageService boxes;
+  InstallMessageService(&boxes);
+  const auto restore = qScopeGuard([this] { InstallMessageService(&messages); });
+  QString asked;
+  WhenModal([&](QWidget* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    ASSERT_NE(box, nullptr);
+    const auto close = qScopeGuard([box] {
+      if (box->isVisible()) box->done(QMessageBox::No);
+    });
+    asked = box->text();
+    ASSERT_TRUE(x11::ShowActive(*box));
+    x11::Key("Return");
+  });
+  w.tbtnSaveClick();
+  EXPECT_EQ(asked.toStdString(),
+            name.toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?");
+  EXPECT_EQ(Contents(name), original);
+  EXPECT_TRUE(w.FSaveFailed);
+}
+
+// Save As to a new name writes the copy without a question, also when the opened file was
+// moved away meanwhile: only the opened file itself would be cut.
+TEST_F(DISABLED_EditorDialogsX11, SaveAsToANewNameAfterTheFileMovedAsksNothing) {
+  const QString name = TempPath("forty.ico"), moved = TempPath("moved.ico");
+  const QString copy = TempPath("copy.ico");
+  WriteImages(name, 40);
+  const QByteArray original = Contents(name);
+  TfrmMain& w = Open({name});
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  messages.shown.clear();
+  ASSERT_EQ(QProcess::execute("mv", {name, moved}), 0);
+  WhenModal([&](QWidget* d) {
+    const auto close = qScopeGuard([d] {
+      if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+    });
+    ASSERT_TRUE(x11::ShowActive(*d));
+    x11::Key("ctrl+a");
+    x11::Type(copy);
+    x11::Key("Return");
+  });
+  w.mnuFileSaveAsClick();
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+  EXPECT_EQ(ImagesIn(copy), 32);
+  EXPECT_EQ(Contents(moved), original);
+  EXPECT_EQ(w.StatusBar1->Text(3).toStdString(), "保存文件成功.");
 }
 
 // The document gets what the field shows: as typed while typing, clamped once it is left.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -9,13 +10,16 @@
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <sstream>
 
 #include "external_tools.h"
 #include "file_window.h"
+#include "icon_files.h"
 #include "jpeg_check.h"
 #include "paint/ov_BmpEffects.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/UiMessages.h"
 
 namespace {
 
@@ -27,44 +31,6 @@ int FileType(const QString& name) {
   if (!f.open(QIODevice::ReadOnly)) return 0;
   const QByteArray head = f.read(4);
   return head.size() == 4 && head[0] == 0 && head[1] == 0 ? head[2] : 0;
-}
-
-QByteArray Contents(const QString& name) {
-  QFile f(name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The image count of an icon file's header.
-int ImagesIn(const QString& name) {
-  const QByteArray head = Contents(name).left(6);
-  return head.size() == 6 ? (uchar(head[4]) | uchar(head[5]) << 8) : -1;
-}
-
-// An icon file of n 16 x 16 images; the first colour byte of image k is k.
-void WriteImages(const QString& name, int n) {
-  TZmIcon one;
-  std::vector<BYTE> bytes;
-  ASSERT_TRUE(one.AddImage(16, 16, 24) && one.SaveToMemory(bytes));
-  const QByteArray block(reinterpret_cast<const char*>(bytes.data()) + 22, int(bytes.size()) - 22);
-  QByteArray out;
-  auto put = [&out](std::uint32_t v, int size) {
-    for (int i = 0; i < size; ++i) out.append(char(v >> (8 * i)));
-  };
-  put(0, 2);
-  put(1, 2);
-  put(std::uint32_t(n), 2);
-  for (int k = 0; k < n; ++k) {
-    put(16 | 16 << 8, 2);
-    put(0, 2);
-    put(1, 2);
-    put(24, 2);
-    put(std::uint32_t(block.size()), 4);
-    put(std::uint32_t(6 + 16 * n + k * block.size()), 4);
-  }
-  for (int k = 0; k < n; ++k) out.append(block).data()[out.size() - block.size() + 40] = char(k);
-  QFile f(name);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(out);
 }
 
 TEST_F(FileSave, UntitledDocumentsAskForANameAndTakeIt) {
@@ -186,7 +152,7 @@ TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, question);
     EXPECT_EQ(messages.shown[0].caption, "确认");
-    EXPECT_EQ(messages.shown[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(messages.shown[0].flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     messages.shown.clear();
   };
 
@@ -236,6 +202,49 @@ TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
   w->tbtnSaveClick();
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(w->StatusBar1->Text(3), "保存文件成功.");
+}
+
+// The question is asked for a write that would replace the opened file, by any name of it, and
+// for no other: a name where nothing is cuts no file.
+TEST_F(FileSave, OnlyAWriteOverTheOpenedFileItselfAsksBeforeCuttingIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& opened)> meanwhile;
+    bool saveAs;
+    const char* target;  // for Save As; Save writes the opened name
+    bool asks;
+  };
+  const Case cases[] = {
+      {"deleted, Save As to a new name", [](const QString& f) { QFile::remove(f); }, true,
+       "new.ico", false},
+      {"deleted, Save", [](const QString& f) { QFile::remove(f); }, false, nullptr, false},
+      {"Save As to a hard link",
+       [this](const QString& f) {
+         ASSERT_EQ(::link(QFile::encodeName(f).constData(),
+                          QFile::encodeName(File("hard.ico")).constData()),
+                   0);
+       },
+       true, "hard.ico", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString opened = File("forty.ico");
+    QFile::remove(File("hard.ico"));
+    WriteImages(opened, 40);
+    Make({opened});
+    messages.shown.clear();
+    messages.answer = IDNO;
+    c.meanwhile(opened);
+    const QString written = c.saveAs ? File(c.target) : opened;
+    if (c.saveAs) {
+      Answer(written);
+      w->mnuFileSaveAsClick();
+    } else {
+      w->tbtnSaveClick();
+    }
+    EXPECT_EQ(messages.shown.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(ImagesIn(written), c.asks ? 40 : 32);
+  }
 }
 
 TEST_F(FileSave, AFailedWriteLeavesNoSuccessTextOfAnEarlierOne) {

@@ -1,10 +1,11 @@
-// The standard dialogs under a real X server, driven by typed keys: the font dialog's Enter and
-// file names that hold double quotes.
+// The standard dialogs under a real X server, driven by typed keys: the font dialog's Enter,
+// file names that hold double quotes and file names through folders that are not there.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-TEST(DialogsX11, TypedKeysUnderX11) { ORV_RUN_X11_CHILD("DISABLED_DialogsX11Child.*", 2); }
+TEST(DialogsX11, TypedKeysUnderX11) { ORV_RUN_X11_CHILD("DISABLED_DialogsX11Child.*", 3); }
 
 // Enter in the font-name field accepts the whole window; the picker never vanishes from it.
 TEST(DISABLED_DialogsX11Child, EnterInTheFontNameFieldAcceptsTheWindow) {
@@ -81,6 +82,75 @@ TEST(DISABLED_DialogsX11Child, TypedNameWithQuotesIsTakenWhole) {
     });
     ASSERT_TRUE(dlg.Execute(nullptr));
     EXPECT_EQ(dlg.FileName.toStdString(), c.chosen.toStdString());
+  }
+}
+
+// A typed name whose folder is not there is refused by the dialog itself, which stays open; a
+// name through ".." is the file the system reaches, a link followed.
+TEST(DISABLED_DialogsX11Child, AFolderThatIsNotThereIsRefusedAndDotsAreResolved) {
+  QTemporaryDir dir;
+  const QString root = QFileInfo(dir.path()).canonicalFilePath();
+  ASSERT_TRUE(QDir().mkpath(root + "/w2/sub") && QDir().mkpath(root + "/other/deep"));
+  ASSERT_TRUE(QFile::link(root + "/other/deep", root + "/w2/link"));
+  QFile existing(root + "/w2/a.ico");
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  struct Case {
+    ui::TFileDialog::Kind kind;
+    const char* start;  // the dialog's folder
+    QString typed;
+    const char* chosen;   // null: refused
+    QString missingPart;  // the folder the refusal names
+  };
+  const Case cases[] = {
+      {ui::TFileDialog::Save, "w2/sub", "w2/sub/../b.ico", nullptr, "w2/sub/.."},
+      {ui::TFileDialog::Save, "w2/sub", root + "/none/b", nullptr, root + "/none"},
+      {ui::TFileDialog::Save, "w2/sub", "../b.ico", "w2/b.ico", {}},
+      {ui::TFileDialog::Save, "w2", "link/../c.ico", "other/c.ico", {}},
+      {ui::TFileDialog::Open, "w2/sub", "../a.ico", "w2/a.ico", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    ui::TFileDialog dlg(c.kind);
+    dlg.Filter = QStringLiteral("图标文件(*.ico)|*.ico");
+    dlg.FileName = root + '/' + c.start + "/start.ico";
+    QString refusal;
+    bool openAfterEnter = false;
+    WhenModal([&](QWidget* w) {
+      const auto close = qScopeGuard([w] {
+        if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+      });
+      ASSERT_TRUE(x11::ShowActive(*w));
+      x11::Key("ctrl+a");
+      x11::Type(c.typed);
+      // The refusal's box, answered by Enter; the watch ends with this step.
+      QPointer<QTimer> boxWatch;
+      if (!c.chosen) {
+        boxWatch = WhenModal(
+            [&](QWidget* box) {
+              const auto closeBox = qScopeGuard([box] {
+                if (box->isVisible()) static_cast<QDialog*>(box)->reject();
+              });
+              refusal = qobject_cast<QMessageBox*>(box) ? static_cast<QMessageBox*>(box)->text()
+                                                        : QString();
+              ASSERT_TRUE(x11::ShowActive(*box));
+              x11::Key("Return");
+            },
+            w);
+      }
+      x11::Key("Return");
+      delete boxWatch;
+      openAfterEnter = w->isVisible();
+    });
+    const bool accepted = dlg.Execute(nullptr);
+    if (c.chosen) {
+      ASSERT_TRUE(accepted);
+      EXPECT_EQ(dlg.FileName.toStdString(), (root + '/' + c.chosen).toStdString());
+    } else {
+      EXPECT_FALSE(accepted);
+      EXPECT_TRUE(openAfterEnter);
+      EXPECT_TRUE(refusal.startsWith(c.missingPart + '\n')) << refusal.toStdString();
+    }
   }
 }
 
