@@ -22,12 +22,14 @@ namespace {
 constexpr long kMaxJpegWorkBytes = 256L << 20;
 // Real files have a few dozen scans at most; every scan costs a pass over the picture.
 constexpr int kMaxJpegScans = 300;
-// The scans may together decode each coefficient of the picture this many times. A one-scan
-// picture decodes each once; the usual progressive scripts two to three times, four with three
-// steps of successive approximation. Scans that repeat one another pass it soon.
-constexpr int kMaxJpegPasses = 5;
-// What a scan costs for each block it covers: one for the block and one for each coefficient.
-constexpr int kBlockPassWork = 1 + DCTSIZE2;
+// The scans may together take this many passes over the picture's blocks, where a pass is what
+// a one-scan picture takes: libjpeg's usual progression takes three, one with three steps of
+// successive approximation four and a half. Scans that repeat one another pass it soon.
+constexpr int kMaxJpegPasses = 6;
+// What a scan costs for each block it covers: four for the block (what a scan of one coefficient
+// takes beside a one-scan decoding) and one for each coefficient it codes.
+constexpr int kScanBlockWork = 4;
+constexpr int kBlockPassWork = kScanBlockWork + DCTSIZE2;
 
 // Why a decoding stopped, beyond libjpeg's own errors.
 enum class Stop { kNone, kDamaged, kUnfinished, kTooManyScans, kTooMuchWork };
@@ -46,7 +48,7 @@ struct JpegJob {
   Stop stop;
   int damage;  // the warning that stopped it
   int lastScan;
-  std::int64_t scanWork;  // of the scans begun, in coefficients and blocks
+  std::int64_t scanWork;  // of the scans begun, in coefficients and blocks (kScanBlockWork)
   std::int64_t maxWork;   // kMaxJpegPasses passes over the picture's blocks
 };
 
@@ -106,7 +108,7 @@ void Progress(j_common_ptr common) {
   const int coefficients = cinfo->progressive_mode ? cinfo->Se - cinfo->Ss + 1 : DCTSIZE2;
   for (int i = 0; i < cinfo->comps_in_scan; ++i)
     job->scanWork += std::int64_t(cinfo->cur_comp_info[i]->width_in_blocks) *
-                     cinfo->cur_comp_info[i]->height_in_blocks * (1 + coefficients);
+                     cinfo->cur_comp_info[i]->height_in_blocks * (kScanBlockWork + coefficients);
   if (cinfo->input_scan_number > kMaxJpegScans) Halt(job, Stop::kTooManyScans);
   if (job->scanWork > job->maxWork) Halt(job, Stop::kTooMuchWork);
 }

@@ -14,8 +14,9 @@ class TBitmap;
 // picture is whole (a progressive picture whose scans stop short of full precision included).
 // Files that would cost far more than they hold are refused before the picture is allocated:
 // more than kMaxPicturePixels (PictureFile.h), decoding that needs more than 256 MB of the
-// decoder's own memory, more than 300 scans or scans that together decode each coefficient of
-// the picture more than five times. On failure the bitmap is unchanged and *error says why.
+// decoder's own memory, more than 300 scans or scans that together take more than six passes
+// over the picture's blocks, where a pass is what a one-scan picture takes. On failure the bitmap
+// is unchanged and *error says why.
 bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap,
                         std::string* error = nullptr);
 bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* error = nullptr);
