@@ -47,14 +47,16 @@ std::vector<std::pair<std::size_t, std::size_t>> Scans(const std::vector<BYTE>& 
   return scans;
 }
 
-// The file with the first scan of the smallest size repeated after its last scan.
-std::vector<BYTE> WithScanRepeated(const std::vector<BYTE>& data, int times) {
+// The file with one of its scans repeated after its last scan: the given one, or the first of
+// the smallest size.
+std::vector<BYTE> WithScanRepeated(const std::vector<BYTE>& data, int times, int which = -1) {
   const auto scans = Scans(data);
-  EXPECT_FALSE(scans.empty());
-  if (scans.empty()) return data;
+  EXPECT_GT(int(scans.size()), which);
+  if (int(scans.size()) <= which) return data;
   auto smallest = scans.front();
   for (const auto& s : scans)
     if (s.second - s.first < smallest.second - smallest.first) smallest = s;
+  if (which >= 0) smallest = scans[std::size_t(which)];
   const auto end = data.begin() + std::ptrdiff_t(scans.back().second);
   std::vector<BYTE> out(data.begin(), end);
   for (int i = 0; i < times; ++i)
@@ -306,10 +308,17 @@ TEST_F(JpegFixtures, ClaimsTheDataCannotBackAreRefused) {
        WithScanRepeated(ReadAll(File("flat_progressive.jpg")), 290), "too long to decode"},
   };
   ASSERT_GE(noise.size() * 4, 10000u * 9000 / 64 * 3 / 2);
+  // Scans of one subsampled colour's DC take little work each: the count of scans stops them.
+  jpegencode::Options dcApart;
+  for (int c = 0; c < 3; ++c) dcApart.scans.push_back({1, {c}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c) dcApart.scans.push_back({1, {c}, 1, 63, 0, 0});
+  const std::vector<BYTE> blueDc =
+      WithScanRepeated(jpegencode::Encode(Textured(64, 64), dcApart), 300, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectRefused(c.data, c.reason);
   }
+  ExpectRefused(blueDc, "more than 300 scans");
 }
 
 // The read-through that guards large pictures of one scan leaves them whole.
