@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the BMP reader of files, whose plain rows go straight from the file
 // into the bitmap, and judges it by the reader of memory: the same bitmap or the same message.
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,28 +25,20 @@ std::int64_t ClaimedPixels(const std::uint8_t* d, std::size_t size) {
   return (w < 0 ? -w : w) * (h < 0 ? -h : h);
 }
 
-// One file for the whole run, rewritten for each input.
-const std::string& InputFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/fuzz_bmp_file.XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    std::atexit([] { ::unlink(InputFile().c_str()); });
-    return std::string(name);
-  }();
-  return path;
+// One file in memory for the whole run, rewritten for each input; the reader opens it by name.
+int InputFd() {
+  static const int fd = ::memfd_create("fuzz_bmp_file", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  return fd;
 }
 
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) std::abort();
+void Write(int fd, const std::uint8_t* data, std::size_t size) {
+  if (::ftruncate(fd, 0) != 0) std::abort();
   for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
     if (n <= 0) std::abort();
     done += std::size_t(n);
   }
-  ::close(fd);
 }
 
 bool Same(const TBitmap& a, const TBitmap& b) {
@@ -66,8 +58,9 @@ bool Same(const TBitmap& a, const TBitmap& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (ClaimedPixels(data, size) > (std::int64_t(1) << 22)) return 0;
-  const std::string& path = InputFile();
-  Write(path, data, size);
+  const int fd = InputFd();
+  Write(fd, data, size);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
   TBitmap fromFile, fromMemory;
   std::string fileError, memoryError;
   const bool fileOk = fromFile.LoadFromFile(path, &fileError);
