@@ -33,7 +33,7 @@ for target in "${targets[@]}"; do
   seeds=()
   [ -d "fuzz/corpus/$kind" ] && seeds+=("fuzz/corpus/$kind")
   case $kind in
-    bmp) seeds+=(tests/data/bmp) ;;
+    bmp | bmp_file) seeds+=(tests/data/bmp) ;;
     icon) seeds+=(tests/data/icons) ;;
     jpeg) seeds+=(tests/data/jpeg) ;;
   esac

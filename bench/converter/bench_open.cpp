@@ -1,17 +1,21 @@
-// Opening a 4000 x 3000 photo, as JPEG and as a 24-bit BMP, until the picture is painted in the
-// converter's window, beside Pillow opening and converting the same files to RGB in one process;
-// and the memory that holding a 6000 x 4000 photo adds, against its 24-bit pixels (Pillow's
-// figure beside it).
+// Opening a 4000 x 3000 photo, as JPEG and as a 24-bit BMP, and a 6000 x 4000 progressive one of
+// sixty scans, until the picture is painted in the converter's window, beside Pillow opening and
+// converting the same files to RGB in one process; and the memory that holding a 6000 x 4000
+// photo adds, against its 24-bit pixels (Pillow's figure beside it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <csetjmp>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "converter/ov_PicToIcon.h"
 #include "platform/ui/PaintBox.h"
@@ -35,23 +39,88 @@ bool Python(const std::string& script, std::string* out) {
   return ::pclose(p) == 0;
 }
 
+struct JpegErr {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+[[noreturn]] void JpegJump(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1);
+}
+
+// The same coefficients rewritten as sixty scans of one colour component each: the DC, its AC
+// in ten bands at half precision, the last DC bit and the last AC bits in eight bands. No C++
+// objects in this frame: the error jump may leave it.
+bool RewriteAsSixtyScans(std::FILE* in, std::FILE* out, jpeg_scan_info* scans) {
+  jpeg_decompress_struct d;
+  jpeg_compress_struct c;
+  JpegErr err;
+  d.err = c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegJump;
+  jpeg_create_decompress(&d);
+  jpeg_create_compress(&c);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&c);
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_stdio_src(&d, in);
+  jpeg_read_header(&d, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d);
+  jpeg_copy_critical_parameters(&d, &c);
+  int n = 0;
+  static const int kFirst[][2] = {{1, 2},   {3, 5},   {6, 9},   {10, 14}, {15, 20},
+                                  {21, 27}, {28, 35}, {36, 44}, {45, 53}, {54, 63}};
+  static const int kLast[][2] = {{1, 3},   {4, 7},   {8, 12},  {13, 19},
+                                 {20, 28}, {29, 39}, {40, 51}, {52, 63}};
+  for (int ci = 0; ci < 3; ++ci) {
+    scans[n++] = {1, {ci}, 0, 0, 0, 1};
+    for (const auto& band : kFirst) scans[n++] = {1, {ci}, band[0], band[1], 0, 1};
+    scans[n++] = {1, {ci}, 0, 0, 1, 0};
+    for (const auto& band : kLast) scans[n++] = {1, {ci}, band[0], band[1], 1, 0};
+  }
+  c.scan_info = scans;
+  c.num_scans = n;
+  jpeg_stdio_dest(&c, out);
+  jpeg_write_coefficients(&c, coefficients);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+bool MakeSixtyScans() {
+  std::FILE* in = std::fopen((g_dir + "/full_chroma.jpg").c_str(), "rb");
+  std::FILE* out = std::fopen((g_dir + "/scans60.jpg").c_str(), "wb");
+  std::vector<jpeg_scan_info> scans(60);
+  const bool ok = in && out && RewriteAsSixtyScans(in, out, scans.data());
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  return ok;
+}
+
 bool MakePictures() {
   if (g_dir.empty()) return false;
   std::string out;
   return Python(
-      "from PIL import Image\n"
-      "im = Image.open('" ORV_TESTDATA_DIR
-      "/jpeg/image-rs/examples_scaledown_test.jpg')\n"
-      "im = im.convert('RGB').resize((4000, 3000))\n"
-      "im.save('" +
-          g_dir +
-          "/photo.jpg', quality=90)\n"
-          "im.save('" +
-          g_dir +
-          "/photo.bmp')\n"
-          "im.resize((6000, 4000)).save('" +
-          g_dir + "/large.jpg', quality=90)\n",
-      &out);
+             "from PIL import Image\n"
+             "im = Image.open('" ORV_TESTDATA_DIR
+             "/jpeg/image-rs/examples_scaledown_test.jpg')\n"
+             "im = im.convert('RGB').resize((4000, 3000))\n"
+             "im.save('" +
+                 g_dir +
+                 "/photo.jpg', quality=90)\n"
+                 "im.save('" +
+                 g_dir +
+                 "/photo.bmp')\n"
+                 "im = im.resize((6000, 4000))\n"
+                 "im.save('" +
+                 g_dir +
+                 "/large.jpg', quality=90)\n"
+                 "im.save('" +
+                 g_dir + "/full_chroma.jpg', quality=90, subsampling=0)\n",
+             &out) &&
+         MakeSixtyScans();
 }
 
 // Times are the process's CPU time, which other work on a shared machine does not stretch.
@@ -112,7 +181,7 @@ void OursOpen(benchmark::State& state, const char* name) {
     total += t;
     ++n;
   }
-  if (!form.PictureShown || form.Picture->Width() != 4000) state.SkipWithError("not opened");
+  if (!form.PictureShown || form.Picture->Width() < 4000) state.SkipWithError("not opened");
   if (g_pillowSeconds.count(name)) state.counters["ratio"] = (total / n) / g_pillowSeconds[name];
 }
 
@@ -178,7 +247,7 @@ int main(int argc, char** argv) {
   const TempFolder folder;
   g_dir = folder.path();
   if (!MakePictures()) return 1;
-  for (const char* name : {"photo.jpg", "photo.bmp"}) {
+  for (const char* name : {"photo.jpg", "photo.bmp", "scans60.jpg"}) {
     benchmark::RegisterBenchmark((std::string("Pillow/") + name).c_str(), PillowOpen, name)
         ->UseManualTime()
         ->Iterations(10)

@@ -18,7 +18,9 @@ namespace {
 constexpr DWORD kAlphaBitfields =
     6;                            // masks for red, green, blue and alpha behind a 40-byte header
 constexpr DWORD kOs2Huffman = 3;  // what BI_BITFIELDS means in an OS/2 2.x header
-constexpr DWORD kRle24 = 4;
+constexpr DWORD kRle24 = 4;       // in an OS/2 2.x header
+constexpr DWORD kJpeg = 4;  // a JPEG or PNG file as the pixels, behind a 40-byte or later header
+constexpr DWORD kPng = 5;
 
 DWORD Le32(const BYTE* p) {
   return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
@@ -111,8 +113,9 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
 bool IsRle(const Header& h) { return h.compression == BI_RLE4 || h.compression == BI_RLE8; }
 
 bool CheckHeader(const Header& h, std::string* error) {
-  if (h.compression == kRle24)
-    return Fail(error, "24-bit run-length compressed bitmaps are not supported");
+  if (h.compression == kJpeg)
+    return Fail(error, "bitmaps holding a JPEG picture are not supported");
+  if (h.compression == kPng) return Fail(error, "bitmaps holding a PNG picture are not supported");
   if (h.compression != BI_RGB && h.compression != BI_BITFIELDS &&
       h.compression != kAlphaBitfields && !IsRle(h))
     return Fail(error, "unsupported compression " + std::to_string(h.compression));

@@ -8,8 +8,9 @@
 #include <vector>
 
 // libjpeg's headers need FILE and size_t declared first.
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h, whose configuration decides which of the decoder's messages it names.
+#include <jerror.h>
 
 #include "platform/gdi/Graphics.h"
 #include "platform/gdi/PictureFile.h"
@@ -21,11 +22,17 @@ namespace {
 constexpr long kMaxJpegWorkBytes = 256L << 20;
 // Real files have a few dozen scans at most; every scan costs a pass over the picture.
 constexpr int kMaxJpegScans = 300;
-// Blocks decoded over all scans: ten passes over the blocks of a picture at the work limit.
-constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t(kMaxJpegWorkBytes) / 128 * 10;
+// The scans may together take this many passes over the picture's blocks, where a pass is what
+// a one-scan picture takes: libjpeg's usual progression takes three, one with three steps of
+// successive approximation four and a half. Scans that repeat one another pass it soon.
+constexpr int kMaxJpegPasses = 6;
+// What a scan costs for each block it covers: four for the block (what a scan of one coefficient
+// takes beside a one-scan decoding) and one for each coefficient it codes.
+constexpr int kScanBlockWork = 4;
+constexpr int kBlockPassWork = kScanBlockWork + DCTSIZE2;
 
 // Why a decoding stopped, beyond libjpeg's own errors.
-enum class Stop { kNone, kDamaged, kTooManyScans, kTooMuchWork };
+enum class Stop { kNone, kDamaged, kUnfinished, kTooManyScans, kTooMuchWork };
 
 // Everything libjpeg touches, in one plain record: libjpeg leaves its calls by longjmp, so no
 // object with a destructor may live in the frames it jumps over.
@@ -41,7 +48,8 @@ struct JpegJob {
   Stop stop;
   int damage;  // the warning that stopped it
   int lastScan;
-  std::int64_t scanBlocks;
+  std::int64_t scanWork;  // of the scans begun, in coefficients and blocks (kScanBlockWork)
+  std::int64_t maxWork;   // kMaxJpegPasses passes over the picture's blocks
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -55,7 +63,8 @@ void ErrorExit(j_common_ptr cinfo) {
 // camera files and harmless.
 void EmitMessage(j_common_ptr cinfo, int level) {
   const int code = cinfo->err->msg_code;
-  if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC))
+  if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC &&
+                     code != JWRN_ARITH_BAD_CODE))
     return;
   JpegJob* job = reinterpret_cast<JpegJob*>(cinfo->client_data);
   job->stop = Stop::kDamaged;
@@ -63,23 +72,54 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   ErrorExit(cinfo);
 }
 
-// Called between rows of every scan: each new scan is counted, with the blocks it covers.
+void Halt(JpegJob* job, Stop why) {
+  job->stop = why;
+  job->message[0] = 0;
+  std::longjmp(job->jump, 1);
+}
+
+// Arithmetic-coded data that meets a marker is padded with zeros, which decode as a plausible
+// picture, and libjpeg says nothing. The coder leaves out the zero bytes that would end its data,
+// which a scan of later bits (AC or refining) is often made of; a scan of the first DC bits
+// carries every block's colour, so that its data meets the marker only in its last two rows of
+// blocks unless the file was cut. Restart markers end intervals inside a scan.
+void CheckArithmeticData(JpegJob* job) {
+  const j_decompress_ptr cinfo = &job->cinfo;
+  const int marker = cinfo->unread_marker;
+  if (!cinfo->arith_code || marker == 0 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) ||
+      cinfo->Ss != 0 || cinfo->Ah != 0 || cinfo->input_iMCU_row + 1 >= cinfo->total_iMCU_rows)
+    return;
+  job->damage = JWRN_HIT_MARKER;
+  cinfo->err->msg_code = JWRN_HIT_MARKER;
+  (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo), job->message);
+  job->stop = Stop::kDamaged;
+  std::longjmp(job->jump, 1);
+}
+
+// Called between rows of every scan: each new scan is counted, with the work it takes.
 void Progress(j_common_ptr common) {
   JpegJob* job = reinterpret_cast<JpegJob*>(common->client_data);
   const j_decompress_ptr cinfo = &job->cinfo;
-  if (cinfo->input_scan_number == job->lastScan) return;
-  job->lastScan = cinfo->input_scan_number;
-  for (int i = 0; i < cinfo->comps_in_scan; ++i)
-    job->scanBlocks += std::int64_t(cinfo->cur_comp_info[i]->width_in_blocks) *
-                       cinfo->cur_comp_info[i]->height_in_blocks;
-  if (cinfo->input_scan_number > kMaxJpegScans)
-    job->stop = Stop::kTooManyScans;
-  else if (job->scanBlocks > kMaxJpegScanBlocks)
-    job->stop = Stop::kTooMuchWork;
-  else
+  if (cinfo->input_scan_number == job->lastScan) {
+    CheckArithmeticData(job);
     return;
-  job->message[0] = 0;
-  std::longjmp(job->jump, 1);
+  }
+  job->lastScan = cinfo->input_scan_number;
+  const int coefficients = cinfo->progressive_mode ? cinfo->Se - cinfo->Ss + 1 : DCTSIZE2;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i)
+    job->scanWork += std::int64_t(cinfo->cur_comp_info[i]->width_in_blocks) *
+                     cinfo->cur_comp_info[i]->height_in_blocks * (kScanBlockWork + coefficients);
+  if (cinfo->input_scan_number > kMaxJpegScans) Halt(job, Stop::kTooManyScans);
+  if (job->scanWork > job->maxWork) Halt(job, Stop::kTooMuchWork);
+}
+
+// Whether the scans of a progressive picture brought every coefficient to its full precision.
+// The data of a file cut short and closed again ends before its last scans.
+bool ProgressionFinished(const jpeg_decompress_struct& cinfo) {
+  for (int c = 0; c < cinfo.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (cinfo.coef_bits[c][k] != 0) return false;
+  return true;
 }
 
 bool TooLarge(const jpeg_decompress_struct& cinfo) {
@@ -115,6 +155,11 @@ bool StartJob(JpegJob* job, const BYTE* data, std::size_t size, bool start) {
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&job->cinfo, JPEG_APP0 + 14, 0);
   jpeg_read_header(&job->cinfo, TRUE);
+  std::int64_t blocks = 0;
+  for (int i = 0; i < job->cinfo.num_components; ++i)
+    blocks += std::int64_t(job->cinfo.comp_info[i].width_in_blocks) *
+              job->cinfo.comp_info[i].height_in_blocks;
+  job->maxWork = blocks * kBlockPassWork * kMaxJpegPasses;
   const J_COLOR_SPACE in = job->cinfo.jpeg_color_space;
   job->cmyk = in == JCS_CMYK || in == JCS_YCCK;
   job->adobe = job->cinfo.saw_Adobe_marker != 0;
@@ -122,6 +167,10 @@ bool StartJob(JpegJob* job, const BYTE* data, std::size_t size, bool start) {
   // The caller refuses these before anything is allocated for them.
   if (!start || TooLarge(job->cinfo) || !HoldsFirstScan(job->cinfo, size)) return true;
   jpeg_start_decompress(&job->cinfo);
+  if (job->cinfo.progressive_mode && !ProgressionFinished(job->cinfo)) {
+    job->stop = Stop::kUnfinished;
+    return false;
+  }
   return true;
 }
 
@@ -171,7 +220,13 @@ bool ReadRows(JpegJob* job, BYTE* first, std::ptrdiff_t step, JSAMPLE* cmykRow) 
 bool ReadThrough(JpegJob* job, JSAMPLE* row) {
   if (setjmp(job->jump)) return false;
   j_decompress_ptr cinfo = &job->cinfo;
-  if (cinfo->output_height > 1) jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
+  // A row of blocks at a time, for the check of arithmetic-coded data between them.
+  const JDIMENSION step = JDIMENSION(cinfo->max_v_samp_factor) * DCTSIZE;
+  while (cinfo->output_height - cinfo->output_scanline > 1) {
+    const JDIMENSION left = cinfo->output_height - cinfo->output_scanline - 1;
+    jpeg_skip_scanlines(cinfo, left < step ? left : step);
+    CheckArithmeticData(job);
+  }
   JSAMPROW rows[1] = {row};
   return jpeg_read_scanlines(cinfo, rows, 1) == 1;
 }
@@ -200,6 +255,8 @@ std::string Reason(const JpegJob& job) {
   switch (job.stop) {
     case Stop::kDamaged:
       return job.damage == JWRN_JPEG_EOF ? "the file is cut short." : Sentence(job.message);
+    case Stop::kUnfinished:
+      return "the file is cut short: its scans end before the picture is whole.";
     case Stop::kTooManyScans:
       return "the file has more than " + std::to_string(kMaxJpegScans) + " scans.";
     case Stop::kTooMuchWork:

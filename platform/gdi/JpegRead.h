@@ -9,12 +9,14 @@
 
 class TBitmap;
 
-// Grey, colour and progressive pictures; CMYK and YCCK ones are converted to RGB.
-// A damaged or truncated file is refused, and so is data that ends before the picture
-// is whole. Files that would cost far more than they hold are refused before the
-// picture is allocated: more than kMaxPicturePixels (PictureFile.h), decoding that needs more
-// than 256 MB of the decoder's own memory, more than 300 scans or scans that pass over
-// the picture too often. On failure the bitmap is unchanged and *error says why.
+// Grey, colour and progressive pictures, Huffman- or arithmetic-coded; CMYK and YCCK ones are
+// converted to RGB. A damaged or truncated file is refused, and so is data that ends before the
+// picture is whole (a progressive picture whose scans stop short of full precision included).
+// Files that would cost far more than they hold are refused before the picture is allocated:
+// more than kMaxPicturePixels (PictureFile.h), decoding that needs more than 256 MB of the
+// decoder's own memory, more than 300 scans or scans that together take more than six passes
+// over the picture's blocks, where a pass is what a one-scan picture takes. On failure the bitmap
+// is unchanged and *error says why.
 bool LoadJpegFromMemory(const BYTE* data, std::size_t size, TBitmap& bitmap,
                         std::string* error = nullptr);
 bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* error = nullptr);

@@ -317,6 +317,8 @@ TEST(BmpFileLoad, LyingHeadersAreRefused) {
       {file(2, 2, 16, BI_BITFIELDS, 66, 66 + 8), "masks are empty"},
       {file(2, 2, 8, BI_BITFIELDS, 66, 66 + 8), "bit fields"},
       {file(2, 2, 24, 9, 54, 70), "compression 9"},
+      {file(2, 2, 0, 4, 54, 70), "bitmaps holding a JPEG picture are not supported"},
+      {file(2, 2, 0, 5, 54, 70), "bitmaps holding a PNG picture are not supported"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jpeg_check.h"
+#include "jpeg_encode.h"
 #include "pillow.h"
 #include "platform/gdi/Graphics.h"
 #include "temp_dir.h"
@@ -46,14 +47,16 @@ std::vector<std::pair<std::size_t, std::size_t>> Scans(const std::vector<BYTE>& 
   return scans;
 }
 
-// The file with the first scan of the smallest size repeated after its last scan.
-std::vector<BYTE> WithScanRepeated(const std::vector<BYTE>& data, int times) {
+// The file with one of its scans repeated after its last scan: the given one, or the first of
+// the smallest size.
+std::vector<BYTE> WithScanRepeated(const std::vector<BYTE>& data, int times, int which = -1) {
   const auto scans = Scans(data);
-  EXPECT_FALSE(scans.empty());
-  if (scans.empty()) return data;
+  EXPECT_GT(int(scans.size()), which);
+  if (int(scans.size()) <= which) return data;
   auto smallest = scans.front();
   for (const auto& s : scans)
     if (s.second - s.first < smallest.second - smallest.first) smallest = s;
+  if (which >= 0) smallest = scans[std::size_t(which)];
   const auto end = data.begin() + std::ptrdiff_t(scans.back().second);
   std::vector<BYTE> out(data.begin(), end);
   for (int i = 0; i < times; ++i)
@@ -101,6 +104,50 @@ void ExpectLikePillow(const std::string& path) {
   ASSERT_EQ(ours.Height(), theirs.height);
   EXPECT_EQ(ours.PixelFormat(), pf24bit);
   EXPECT_LE(MaxDifference(ours, theirs), 2);
+}
+
+// A textured picture: every block holds detail, down to the last row.
+jpegencode::Picture Textured(int w, int h, int components = 3) {
+  jpegencode::Picture p{w, h, components, {}};
+  p.samples.resize(std::size_t(w) * std::size_t(h) * std::size_t(components));
+  unsigned noise = 1;
+  unsigned char* s = p.samples.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < components; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        const int wave = (x * (c + 3) / 5 + y * (4 - c) / 3 + ((x / 9) ^ (y / 7)) * 11) & 255;
+        *s++ = static_cast<unsigned char>(wave / 2 + 60 + int(noise >> 28));
+      }
+  return p;
+}
+
+// Our decoding of the file matches libjpeg's own, sample for sample.
+void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
+  const std::string path = dir.File("like_libjpeg.jpg");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  ASSERT_TRUE(theirs.ok);
+  TBitmap ours;
+  std::string error;
+  ASSERT_TRUE(LoadJpegFromMemory(file.data(), file.size(), ours, &error)) << error;
+  ASSERT_EQ(ours.Width(), theirs.width);
+  ASSERT_EQ(ours.Height(), theirs.height);
+  for (int y = 0; y < ours.Height(); ++y) {
+    const BYTE* row = ours.ScanLine(y);
+    for (int x = 0; x < ours.Width(); ++x)
+      ASSERT_TRUE(row[3 * x + 2] == theirs.R(x, y) && row[3 * x + 1] == theirs.G(x, y) &&
+                  row[3 * x] == theirs.B(x, y))
+          << x << "," << y;
+  }
+}
+
+// The words of a refusal for damaged data: cut short, ending early, or impossible codes.
+bool SaysDamaged(const std::string& error) {
+  for (const char* words : {"cut short", "premature end of data segment", "bad arithmetic code"})
+    if (error.find(words) != std::string::npos) return true;
+  return false;
 }
 
 class JpegFixtures : public testing::Test {
@@ -256,15 +303,22 @@ TEST_F(JpegFixtures, ClaimsTheDataCannotBackAreRefused) {
       {"one scan, 10000 x 9000", Claiming(noise, 10000, 9000), "premature end of data segment"},
       {"one scan, 4000 x 3000", Claiming(noise, 4000, 3000), "premature end of data segment"},
       {"20000 scans", WithScanRepeated(ReadAll(File("small_progressive.jpg")), 20000),
-       "more than 300 scans"},
+       "too long to decode"},
       {"scans that each pass over 4.8 million pixels",
        WithScanRepeated(ReadAll(File("flat_progressive.jpg")), 290), "too long to decode"},
   };
   ASSERT_GE(noise.size() * 4, 10000u * 9000 / 64 * 3 / 2);
+  // Scans of one subsampled colour's DC take little work each: the count of scans stops them.
+  jpegencode::Options dcApart;
+  for (int c = 0; c < 3; ++c) dcApart.scans.push_back({1, {c}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c) dcApart.scans.push_back({1, {c}, 1, 63, 0, 0});
+  const std::vector<BYTE> blueDc =
+      WithScanRepeated(jpegencode::Encode(Textured(64, 64), dcApart), 300, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectRefused(c.data, c.reason);
   }
+  ExpectRefused(blueDc, "more than 300 scans");
 }
 
 // The read-through that guards large pictures of one scan leaves them whole.
@@ -295,6 +349,117 @@ TEST(JpegRead, FilesThatCannotBeOpenedSayWhy) {
   for (const std::string& path : {pipe, dir.path()}) {
     EXPECT_FALSE(LoadJpegFromFile(path, b, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  }
+}
+
+// Scans are bounded by the passes they make over the picture's own coefficients, not by a count
+// of blocks: a large picture of many scans opens, whatever its size.
+TEST(JpegRead, ProgressivePictureOfManyScansOpens) {
+  // Sixty scans, one colour component each: the DC, its AC in ten bands at half precision, the
+  // last DC bit and the last AC bits in eight bands.
+  std::vector<jpeg_scan_info> scans;
+  const int first[][2] = {{1, 2},   {3, 5},   {6, 9},   {10, 14}, {15, 20},
+                          {21, 27}, {28, 35}, {36, 44}, {45, 53}, {54, 63}};
+  const int last[][2] = {{1, 3}, {4, 7}, {8, 12}, {13, 19}, {20, 28}, {29, 39}, {40, 51}, {52, 63}};
+  for (int c = 0; c < 3; ++c) {
+    scans.push_back({1, {c}, 0, 0, 0, 1});
+    for (const auto& band : first) scans.push_back({1, {c}, band[0], band[1], 0, 1});
+    scans.push_back({1, {c}, 0, 0, 1, 0});
+    for (const auto& band : last) scans.push_back({1, {c}, band[0], band[1], 1, 0});
+  }
+  ASSERT_EQ(scans.size(), 60u);
+  jpegencode::Options options;
+  options.scans = scans;
+  options.fullChroma = true;
+  const std::vector<BYTE> file = jpegencode::Encode(Textured(6000, 4000), options);
+  ASSERT_FALSE(file.empty());
+  const TempFolder dir;
+  ExpectLikeLibjpeg(file, dir);
+}
+
+TEST(JpegRead, ArithmeticCodedPicturesOpen) {
+  struct Case {
+    const char* what;
+    int components;
+    bool progressive, fullChroma;
+    unsigned restartRows;
+  } const cases[] = {
+      {"sequential", 3, false, false, 0},
+      {"progressive", 3, true, false, 0},
+      {"grey, progressive", 1, true, false, 0},
+      {"full colour resolution, a restart every row", 3, false, true, 1},
+      {"progressive, a restart every two rows", 3, true, false, 2},
+  };
+  const TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jpegencode::Options options;
+    options.arithmetic = true;
+    options.progressive = c.progressive;
+    options.fullChroma = c.fullChroma;
+    options.restartRows = c.restartRows;
+    const std::vector<BYTE> file = jpegencode::Encode(Textured(397, 301, c.components), options);
+    ASSERT_FALSE(file.empty());
+    ExpectLikeLibjpeg(file, dir);
+  }
+}
+
+// A file cut short is refused, whether or not its end marker was put back after the cut, in
+// either coding. Arithmetic-coded data that meets a marker reads zeros after it, without a word
+// from libjpeg.
+TEST(JpegRead, CutFilesOfEitherCodingAreRefused) {
+  const jpegencode::Picture picture = Textured(397, 301);
+  for (const bool arithmetic : {false, true})
+    for (const bool progressive : {false, true}) {
+      jpegencode::Options options;
+      options.arithmetic = arithmetic;
+      options.progressive = progressive;
+      const std::vector<BYTE> file = jpegencode::Encode(picture, options);
+      ASSERT_GT(file.size(), 10000u);
+      for (const double kept : {0.3, 0.6})
+        for (const bool endMarker : {false, true}) {
+          SCOPED_TRACE(std::string(arithmetic ? "arithmetic" : "Huffman") +
+                       (progressive ? ", progressive" : ", sequential") + ", " +
+                       std::to_string(int(kept * 100)) + "% kept" +
+                       (endMarker ? ", end marker put back" : ""));
+          std::vector<BYTE> cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * kept));
+          if (endMarker) cut.insert(cut.end(), {0xFF, 0xD9});
+          TBitmap b;
+          b.SetPixelFormat(pf8bit);
+          b.SetSize(3, 2);
+          std::string error;
+          EXPECT_FALSE(LoadJpegFromMemory(cut.data(), cut.size(), b, &error));
+          EXPECT_TRUE(SaysDamaged(error)) << error;
+          EXPECT_EQ(b.Width(), 3);
+        }
+    }
+}
+
+// Arithmetic coding lets a few bytes stand for many blocks, so that no count of bytes bounds the
+// picture; a claim the data does not fill is found in the first scan, before the picture is
+// allocated.
+TEST(JpegRead, ArithmeticCodedClaimsAreRefused) {
+  const jpegencode::Picture picture = Textured(397, 301);
+  jpegencode::Options options;
+  options.arithmetic = true;
+  const std::vector<BYTE> sequential = jpegencode::Encode(picture, options);
+  options.progressive = true;
+  const std::vector<BYTE> progressive = jpegencode::Encode(picture, options);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> data;
+  } const cases[] = {
+      {"one scan, 12000 x 12000", jpegencode::Claiming(sequential, 12000, 12000)},
+      {"one scan, 2000 x 1500", jpegencode::Claiming(sequential, 2000, 1500)},
+      {"progressive, 8000 x 8000", jpegencode::Claiming(progressive, 8000, 8000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.data.empty());
+    TBitmap b;
+    std::string error;
+    EXPECT_FALSE(LoadJpegFromMemory(c.data.data(), c.data.size(), b, &error));
+    EXPECT_TRUE(SaysDamaged(error)) << error;
   }
 }
 
