@@ -18,8 +18,9 @@ QString TfrmMain::UndoFileName(int Step, bool Alpha) const {
 
 namespace {
 
+// Without a temporary folder the name has no folder: the file is written nowhere else.
 bool SaveStep(TBitmap& b, const QString& name, QWidget* owner) {
-  if (b.SaveToFile(QFile::encodeName(name).toStdString())) return true;
+  if (name.startsWith('/') && b.SaveToFile(QFile::encodeName(name).toStdString())) return true;
   ui::ShowMessage(owner, QStringLiteral("Cannot create file \"%1\".").arg(name));
   return false;
 }
@@ -37,8 +38,16 @@ void TfrmMain::BeginUndoStep() {
 void TfrmMain::EndUndoStep() {
   ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
   TBitmap& b = FAlphaMode ? *FAlphaBmp : *FWorkBmp;
-  if (!SaveStep(b, UndoFileName(history.Pos(), FAlphaMode), this)) return;
+  // The edit changed the document whether or not its step is kept.
   tbtnSave->setEnabled(true);
+  // At position 0 the step never opened: the state before it could not be kept.
+  if (history.Pos() == 0) return;
+  if (!SaveStep(b, UndoFileName(history.Pos(), FAlphaMode), this)) {
+    // A step without its file is not offered to Undo.
+    history.DropIt();
+    if (!history.CanUndo()) tbtnUndo->setEnabled(false);
+    return;
+  }
   tbtnUndo->setEnabled(true);
 }
 
