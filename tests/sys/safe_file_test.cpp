@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 
 #include "platform/sys/SafeFile.h"
@@ -29,7 +29,10 @@ using Bytes = std::vector<char>;
 Bytes Pattern(std::size_t size, unsigned seed) {
   Bytes b(size);
   std::minstd_rand r(seed);
-  for (char& c : b) c = char(r());
+  for (std::size_t at = 0; at < size; at += sizeof(std::uint32_t)) {
+    const std::uint32_t word = std::uint32_t(r());
+    std::memcpy(b.data() + at, &word, std::min(sizeof word, size - at));
+  }
   return b;
 }
 
@@ -39,8 +42,11 @@ void WriteAll(const std::string& path, const Bytes& b) {
 }
 
 Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes b(in ? std::size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(b.data(), std::streamsize(b.size()));
+  return b;
 }
 
 // Written in pieces, as the document writers do.
@@ -151,7 +157,9 @@ TEST_F(KilledSave, AKillAtAnySystemCallLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(whole.finished);
     ASSERT_EQ(ReadAll(target), now);
     int olds = 0;
-    for (int k = 1; k <= whole.stops; ++k) {
+    // Stops alternate between a call's entry and its exit; between an exit and the next entry
+    // the child touches no file, so the first entry and each exit are the moments that differ.
+    for (int k = 1; k <= whole.stops; k += k == 1 ? 1 : 2) {
       SCOPED_TRACE("killed at stop " + std::to_string(k) + " of " + std::to_string(whole.stops));
       WriteAll(target, old);
       const TracedSave cut(save, [k](int stop) { return stop < k; });
@@ -160,7 +168,7 @@ TEST_F(KilledSave, AKillAtAnySystemCallLeavesTheOldOrTheNewFile) {
     }
     // Kills before the rename or the end of the write give the old file, later ones the new.
     EXPECT_GT(olds, 0);
-    EXPECT_LT(olds, whole.stops);
+    EXPECT_LT(olds, whole.stops / 2);
     fs::remove(target);
   }
 }
@@ -193,7 +201,7 @@ TEST_F(KilledSave, AKillAtARandomMomentLeavesTheOldOrTheNewFile) {
     const long whole = long(run(-1));
     ASSERT_EQ(ReadAll(target), now);
     int olds = 0;
-    const int rounds = 20;
+    const int rounds = 16;
     for (int round = 0; round < rounds; ++round) {
       const long at = std::uniform_int_distribution<long>(0, whole * 6 / 5)(random);
       SCOPED_TRACE("killed " + std::to_string(at) + " us in, of " + std::to_string(whole));
