@@ -49,7 +49,7 @@ Bytes ReadAll(const std::string& path) {
   return b;
 }
 
-// Written in pieces, as the document writers do.
+// Written a block at a time, as the document writers do.
 bool Save(const std::string& path, const Bytes& b) {
   TSafeFile f;
   if (!f.Open(path)) return false;
