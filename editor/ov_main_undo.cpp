@@ -18,27 +18,44 @@ QString TfrmMain::UndoFileName(int Step, bool Alpha) const {
 
 namespace {
 
-bool SaveStep(TBitmap& b, const QString& name, QWidget* owner) {
-  if (b.SaveToFile(QFile::encodeName(name).toStdString())) return true;
+// Without a temporary folder the name has no folder: the file is written nowhere else.
+bool SaveStep(TBitmap& b, const QString& name) {
+  return name.startsWith('/') && b.SaveToFile(QFile::encodeName(name).toStdString());
+}
+
+void CannotCreate(const QString& name, QWidget* owner) {
   ui::ShowMessage(owner, QStringLiteral("Cannot create file \"%1\".").arg(name));
-  return false;
 }
 
 }  // namespace
 
+// A step whose state before could not be kept does not open; the edit's end says so, as a
+// message during a stroke would take its button release.
 void TfrmMain::BeginUndoStep() {
   ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
   TBitmap& b = FAlphaMode ? *FAlphaBmp : *FWorkBmp;
   tbtnRedo->setEnabled(false);
-  if (history.Pos() == 0 && !SaveStep(b, UndoFileName(0, FAlphaMode), this)) return;
+  if (history.Pos() == 0 && !SaveStep(b, UndoFileName(0, FAlphaMode))) return;
   history.DoIt();
 }
 
 void TfrmMain::EndUndoStep() {
   ZUnredoClass& history = FAlphaMode ? *FUndoAlpha : *FUndoRGB;
   TBitmap& b = FAlphaMode ? *FAlphaBmp : *FWorkBmp;
-  if (!SaveStep(b, UndoFileName(history.Pos(), FAlphaMode), this)) return;
+  // The edit changed the document whether or not its step is kept.
   tbtnSave->setEnabled(true);
+  // Only a step that did not open ends at position 0.
+  if (history.Pos() == 0) {
+    CannotCreate(UndoFileName(0, FAlphaMode), this);
+    return;
+  }
+  if (!SaveStep(b, UndoFileName(history.Pos(), FAlphaMode))) {
+    CannotCreate(UndoFileName(history.Pos(), FAlphaMode), this);
+    // A step without its file is not offered to Undo.
+    history.DropIt();
+    if (!history.CanUndo()) tbtnUndo->setEnabled(false);
+    return;
+  }
   tbtnUndo->setEnabled(true);
 }
 

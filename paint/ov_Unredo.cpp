@@ -16,4 +16,9 @@ void ZUnredoClass::RedoIt() {
   ++FRedoMark;
 }
 
+void ZUnredoClass::DropIt() {
+  --FPos;
+  FRedoMark = FDoCount;
+}
+
 void ZUnredoClass::Reset() { FDoCount = FPos = FRedoMark = 0; }

@@ -8,6 +8,9 @@ class ZUnredoClass {
   // Undo and redo move without checking; the callers test CanUndo and CanRedo first.
   void UndoIt();
   void RedoIt();
+  // Takes back the last DoIt, whose step file could not be written: the position returns and
+  // nothing is left to redo. DoCount stays, as files up to it may exist.
+  void DropIt();
   void Reset();
   int Pos() const { return FPos; }
   int DoCount() const { return FDoCount; }

@@ -1,11 +1,15 @@
 #include "platform/sys/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +19,30 @@
 namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 16;
+
+// A save in flight is recorded in the private folder by a file "save-XXXXXX" that its process
+// holds locked: a header, the path it is about, then (for a save in place) the target's old bytes.
+// Once the process has ended, however it ended, the lock is gone and the next sweep settles
+// what the record says.
+constexpr char kRecordPrefix[] = "save-";
+constexpr char kMagic[8] = {'O', 'R', 'V', 'S', 'A', 'V', 'E', '1'};
+
+enum class Kind : std::uint32_t { Beside = 1, Journal = 2 };
+// Beside: Preparing while the new file's name is chosen and the file made (it is then empty),
+// Ready once its identity is known. Journal: Preparing while the old bytes are copied, Ready
+// once they are all there (the target may then be half written), Done once the target is whole.
+enum class State : std::uint32_t { Preparing = 0, Ready = 1, Done = 2 };
+
+struct RecordHeader {
+  char magic[8];
+  Kind kind;
+  State state;
+  std::uint64_t dev, ino;
+  std::uint64_t oldSize;
+  std::uint32_t pathBytes, reserved;
+};
+
+constexpr std::size_t kMaxPathBytes = 4 * PATH_MAX;
 
 mode_t CurrentUmask() {
   const mode_t m = ::umask(0);
@@ -31,6 +59,13 @@ std::string ResolvedTarget(const std::string& path) {
   return path;
 }
 
+// Records outlive the working folder of their process: they hold absolute paths.
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) + "/" + path : std::string();
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -40,6 +75,19 @@ std::string FolderOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six characters as mkstemp draws them.
+std::string RandomSuffix() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+    unsigned v = unsigned(::getpid()) * 2654435761u ^ unsigned(std::rand());
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(v >>= 3);
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
 }
 
 bool WriteAllAt(int fd, const unsigned char* p, std::size_t n, off_t at) {
@@ -54,19 +102,20 @@ bool WriteAllAt(int fd, const unsigned char* p, std::size_t n, off_t at) {
   return true;
 }
 
-// Copies the whole of from into to, which is cut to the same length.
-bool CopyFile(int from, int to) {
+// Copies count bytes of from, from fromAt on, into to at toAt; false when from ends before.
+bool CopyRange(int from, off_t fromAt, int to, off_t toAt, std::uint64_t count) {
   unsigned char buf[kBufferBytes];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = ::pread(from, buf, sizeof buf, at);
+  while (count > 0) {
+    const ssize_t n =
+        ::pread(from, buf, count < sizeof buf ? std::size_t(count) : sizeof buf, fromAt);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    if (!WriteAllAt(to, buf, std::size_t(n), at)) return false;
-    at += n;
+    if (n <= 0) return false;
+    if (!WriteAllAt(to, buf, std::size_t(n), toAt)) return false;
+    fromAt += n;
+    toAt += n;
+    count -= std::uint64_t(n);
   }
-  return ::ftruncate(to, at) == 0 && ::fsync(to) == 0;
+  return true;
 }
 
 // Why a new file beside the target could not be made: reasons of the folder, not of the disk.
@@ -74,7 +123,141 @@ bool FolderRefusesNames(int error) {
   return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
+// True when name in the folder open as at is still the file open as fd.
+bool StillThere(int at, const char* name, int fd) {
+  struct stat named, held;
+  return ::fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// A new record in the private folder, held locked; -1 when none can be made. It is made without
+// a name and named once locked, so that no sweep meets it unlocked.
+int CreateRecord(std::string& name) {
+  const std::string folder = PrivateTempFolder();
+  if (folder.empty()) return -1;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16 && ::flock(fd, LOCK_EX) == 0; ++attempt) {
+      const std::string path = folder + "/" + kRecordPrefix + RandomSuffix();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name = path;
+        return fd;
+      }
+      if (errno != EEXIST) break;
+    }
+    ::close(fd);
+  }
+  // Where the file system cannot: a sweep may take the empty record between its making and its
+  // lock, and another is made then.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = folder + "/" + kRecordPrefix + "XXXXXX";
+    const int made = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (made < 0) return -1;
+    if (::flock(made, LOCK_EX) == 0 && StillThere(AT_FDCWD, pattern.c_str(), made)) {
+      name = pattern;
+      return made;
+    }
+    ::close(made);
+  }
+  return -1;
+}
+
+off_t DataAt(const RecordHeader& h) { return off_t(sizeof h + h.pathBytes); }
+
+bool WriteHeader(int fd, Kind kind, State state, const struct stat* of, std::uint64_t oldSize,
+                 const std::string& path) {
+  RecordHeader h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.kind = kind;
+  h.state = state;
+  h.dev = of ? std::uint64_t(of->st_dev) : 0;
+  h.ino = of ? std::uint64_t(of->st_ino) : 0;
+  h.oldSize = oldSize;
+  h.pathBytes = std::uint32_t(path.size());
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  bytes += path;
+  // One write: a record is either empty or has its whole header.
+  return WriteAllAt(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+}
+
+bool SetState(int fd, State state) {
+  return WriteAllAt(fd, reinterpret_cast<const unsigned char*>(&state), sizeof state,
+                    off_t(offsetof(RecordHeader, state)));
+}
+
+bool SameFile(const struct stat& st, const RecordHeader& h) {
+  return std::uint64_t(st.st_dev) == h.dev && std::uint64_t(st.st_ino) == h.ino;
+}
+
+// Puts the old bytes of a journal back into its target; false when they could not all be
+// written (the journal stays for a later sweep).
+bool PutBack(int journal, const RecordHeader& h, int target) {
+  return CopyRange(journal, DataAt(h), target, 0, h.oldSize) &&
+         ::ftruncate(target, off_t(h.oldSize)) == 0 && ::fsync(target) == 0;
+}
+
+// Settles the record of a save whose process has ended; true when the record may go.
+bool Settle(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (st.st_size == 0) return true;  // nothing was done yet
+  RecordHeader h;
+  if (::pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h) ||
+      std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.pathBytes > kMaxPathBytes)
+    return false;  // not a record of ours: it stays as it is
+  std::string path(h.pathBytes, '\0');
+  if (::pread(fd, path.data(), path.size(), sizeof h) != ssize_t(path.size())) return false;
+  struct stat file;
+  if (h.kind == Kind::Beside) {
+    if (::lstat(path.c_str(), &file) != 0)
+      return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+    // Before its identity was recorded, the new file was still empty and ours.
+    const bool ours = h.state == State::Ready ? SameFile(file, h)
+                                              : S_ISREG(file.st_mode) &&
+                                                    file.st_uid == ::geteuid() && file.st_size == 0;
+    return !ours || ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  }
+  if (h.kind != Kind::Journal) return false;
+  if (h.state != State::Ready) return true;  // the target untouched, or whole
+  if (std::uint64_t(st.st_size) < std::uint64_t(DataAt(h)) + h.oldSize) return false;
+  const int target = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (target < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  // A file put in the target's place since is not the file that was being written.
+  bool settled = ::fstat(target, &file) == 0 && (!SameFile(file, h) || PutBack(fd, h, target));
+  settled = ::close(target) == 0 && settled;
+  return settled;
+}
+
 }  // namespace
+
+void RecoverUnfinishedSaves() {
+  const std::string folder = PrivateTempFolder();
+  if (folder.empty()) return;
+  const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;
+  std::vector<std::string> names;
+  const int listed = ::dup(at);
+  if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    while (const dirent* e = ::readdir(dir))
+      if (std::strncmp(e->d_name, kRecordPrefix, sizeof kRecordPrefix - 1) == 0)
+        names.emplace_back(e->d_name);
+    ::closedir(dir);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  for (const std::string& name : names) {
+    const int fd = ::openat(at, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // A running save holds its record's lock.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(at, name.c_str(), fd) && Settle(fd))
+      ::unlinkat(at, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::close(at);
+}
 
 TSafeFile::~TSafeFile() { Discard(); }
 
@@ -87,19 +270,35 @@ bool TSafeFile::Open(const std::string& target) {
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   // A file we may not write stays as it is, as it would if we wrote it in place.
   if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
-  std::string pattern = FolderOf(target_) + "/." + BaseOf(target_) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  // The new file is named in the record before it is made, so that no moment leaves it unnamed.
+  recordFd_ = CreateRecord(record_);
+  std::string folder = Absolute(FolderOf(target_));
+  if (folder.empty()) folder = FolderOf(target_);
+  int fd = -1;
+  int error = 0;
+  std::string name;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    name = folder + "/." + BaseOf(target_) + "." + RandomSuffix();
+    if (recordFd_ >= 0 && !WriteHeader(recordFd_, Kind::Beside, State::Preparing, nullptr, 0, name))
+      DropRecord();
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    error = errno;
+    if (fd < 0 && error != EEXIST) break;
+  }
   if (fd < 0) {
-    if (!exists || !S_ISREG(st.st_mode) || !FolderRefusesNames(errno)) return false;
+    DropRecord();
+    if (!exists || !S_ISREG(st.st_mode) || !FolderRefusesNames(error)) return false;
     // Nothing touches the target before Commit: the new bytes gather in memory.
     inPlace_ = true;
     buffer_.clear();
     return true;
   }
   fd_ = fd;
-  temp_ = name.data();
+  temp_ = name;
+  struct stat made;
+  if (recordFd_ >= 0 && ::fstat(fd_, &made) == 0 &&
+      !WriteHeader(recordFd_, Kind::Beside, State::Ready, &made, 0, name))
+    DropRecord();
   // The new file takes the old one's owner (where we may give it) and permissions, or those a
   // newly created file would get.
   if (exists) static_cast<void>(::fchown(fd_, st.st_uid, st.st_gid) == 0);
@@ -212,42 +411,63 @@ bool TSafeFile::Commit() {
   fd_ = -1;
   if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
     temp_.clear();
+    DropRecord();
     return true;
   }
   Discard();
   return false;
 }
 
-// The old bytes go to a file of our private folder first, so that a failed write can put them
-// back; that copy is removed once the new bytes are on disk or the old ones are back.
+// The old bytes go to a journal in the private folder first, so that a failed write, or the
+// next sweep after the process was ended midway, can put them back; the journal goes once the
+// new bytes are on disk or the old ones are back.
 bool TSafeFile::CommitInPlace() {
   const bool ok = !failed_ && [this] {
-    const int target = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+    // An earlier save of this file that was cut short is settled before this one begins.
+    RecoverUnfinishedSaves();
+    const std::string path = Absolute(target_);
+    const int target = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (target < 0) return false;
-    const std::string folder = PrivateTempFolder();
-    std::string pattern = folder + "/save-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int old = folder.empty() ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
-    if (old < 0) {
-      ::close(target);
-      return false;
-    }
+    struct stat st;
+    recordFd_ = ::fstat(target, &st) == 0 ? CreateRecord(record_) : -1;
+    RecordHeader h{};
+    h.pathBytes = std::uint32_t(path.size());
+    const bool kept = recordFd_ >= 0 &&
+                      WriteHeader(recordFd_, Kind::Journal, State::Preparing, &st,
+                                  std::uint64_t(st.st_size), path) &&
+                      CopyRange(target, 0, recordFd_, DataAt(h), std::uint64_t(st.st_size)) &&
+                      ::fsync(recordFd_) == 0 && SetState(recordFd_, State::Ready) &&
+                      ::fdatasync(recordFd_) == 0;
     bool done = false;
-    if (CopyFile(target, old)) {
+    if (kept) {
       done = WriteAllAt(target, buffer_.data(), buffer_.size(), 0) &&
              ::ftruncate(target, off_t(buffer_.size())) == 0 && ::fsync(target) == 0;
-      // Kept when even the old bytes cannot be written back: it is the only copy left.
-      if (done || CopyFile(old, target)) ::unlink(name.data());
-    } else {
-      ::unlink(name.data());
+      h.oldSize = std::uint64_t(st.st_size);
+      if (done) {
+        static_cast<void>(SetState(recordFd_, State::Done));
+        DropRecord();
+      } else if (PutBack(recordFd_, h, target)) {
+        DropRecord();
+      } else {
+        // The only copy of the old bytes: it stays for the next sweep to put back.
+        ::close(recordFd_);
+        recordFd_ = -1;
+        record_.clear();
+      }
     }
-    ::close(old);
     done = ::close(target) == 0 && done;
     return done;
   }();
   Discard();
   return ok;
+}
+
+void TSafeFile::DropRecord() {
+  if (recordFd_ < 0) return;
+  ::unlink(record_.c_str());
+  ::close(recordFd_);
+  recordFd_ = -1;
+  record_.clear();
 }
 
 void TSafeFile::Discard() {
@@ -256,5 +476,6 @@ void TSafeFile::Discard() {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  DropRecord();
   buffer_.clear();
 }

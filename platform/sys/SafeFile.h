@@ -3,7 +3,8 @@
 // Where no new file can be made beside it (the folder's rights, or a name its file system
 // refuses) and the target may be written, the target is written in place with its old bytes
 // kept in the private temporary folder until the new ones are on disk, and written back on any
-// failure.
+// failure. Each save in flight is recorded in the private folder under a lock its process holds,
+// so that what a process ended midway leaves is settled by RecoverUnfinishedSaves.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,10 @@ class TSafeFile {
  private:
   bool Flush();
   bool CommitInPlace();
+  void DropRecord();
   int fd_ = -1;
+  int recordFd_ = -1;  // the locked record of this save in the private folder
+  std::string record_;
   bool failed_ = false;
   bool inPlace_ = false;
   std::string target_;
@@ -49,3 +53,9 @@ class TSafeFile {
   // The whole new content when writing in place, else the bytes not yet written.
   std::vector<unsigned char> buffer_;
 };
+
+// Settles the saves of ended processes recorded in the private folder: a target written in place
+// that was not finished gets its old bytes back (when it is still the file that was written),
+// and the new files left beside their targets are removed. The saves of running processes stay
+// as they are. Each program runs it at start-up, and a save in place before it begins.
+void RecoverUnfinishedSaves();

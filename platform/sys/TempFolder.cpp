@@ -16,13 +16,15 @@ namespace {
 
 constexpr char kProcessPrefix[] = "proc-";
 
-// True when path is a folder of ours, not a link, reachable by us alone afterwards.
+// True when path is a folder of ours, not a link, reachable by us alone afterwards, that we may
+// make files in (a read-only file system refuses them).
 bool IsOurs(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
   if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  ok = ok && ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
   ::close(fd);
   return ok;
 }
@@ -115,19 +117,25 @@ ProcessFolders& Folders() {
 }  // namespace
 
 std::string PrivateTempFolder() {
+  // $TMPDIR where it can hold our folder; else, as where it is not set, the system's.
   const char* env = std::getenv("TMPDIR");
-  std::string base = env && *env ? env : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string fixed = base + "/orvandi-" + std::to_string(::geteuid());
-  if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && IsOurs(fixed)) return fixed;
-  ProcessFolders& f = Folders();
-  std::lock_guard<std::mutex> hold(f.lock);
-  f.ForgetIfForked();
-  if (f.fallbackBase == base && IsOurs(f.fallback)) return f.fallback;
-  f.RemoveFallback();
-  f.fallback = MakeFolder(base + "/orvandi-XXXXXX");
-  f.fallbackBase = f.fallback.empty() ? std::string() : base;
-  return f.fallback;
+  std::vector<std::string> bases;
+  if (env && *env) bases.emplace_back(env);
+  bases.emplace_back("/tmp");
+  for (std::string& base : bases) {
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string fixed = base + "/orvandi-" + std::to_string(::geteuid());
+    if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && IsOurs(fixed)) return fixed;
+    ProcessFolders& f = Folders();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.ForgetIfForked();
+    if (f.fallbackBase == base && IsOurs(f.fallback)) return f.fallback;
+    f.RemoveFallback();
+    f.fallback = MakeFolder(base + "/orvandi-XXXXXX");
+    f.fallbackBase = f.fallback.empty() ? std::string() : base;
+    if (!f.fallback.empty()) return f.fallback;
+  }
+  return std::string();
 }
 
 std::string ProcessTempFolder() {
@@ -174,9 +182,12 @@ void RemoveEndedProcessFolders(const std::string& folder) {
     if (name.compare(0, sizeof kProcessPrefix - 1, kProcessPrefix) != 0) continue;
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    // A running process holds its folder's lock; the lock of one that has ended went with it,
-    // whoever has its pid now.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveFolder(at, name, fd);
+    // Only our own: a folder another user put here is theirs to remove. A running process
+    // holds its folder's lock; the lock of one that has ended went with it, whoever has its
+    // pid now.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      RemoveFolder(at, name, fd);
     ::close(fd);
   }
   ::close(at);

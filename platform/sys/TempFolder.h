@@ -4,7 +4,8 @@
 
 #include <string>
 
-// "orvandi-<uid>" in $TMPDIR (or /tmp), made with mode 0700, without a trailing '/'. The uid is
+// "orvandi-<uid>" in $TMPDIR, or in /tmp where $TMPDIR is not set or can hold no folder of ours
+// (missing, not a folder, read-only), made with mode 0700, without a trailing '/'. The uid is
 // the effective one, the owner the system gives a folder we make. A folder of that name that is a
 // link, not a folder or another user's is refused, and a folder of a random name is made in its
 // place, once per process: it is removed at exit when nothing was left in it. Empty when no
@@ -22,6 +23,6 @@ std::string ProcessTempFolder();
 // left in it: at exit, and when a signal ends the process.
 void RemoveProcessTempFolders();
 
-// Removes, with their files, the process folders in folder whose processes have ended; those of
-// running processes, and everything else in folder, stay.
+// Removes, with their files, our own process folders in folder whose processes have ended; those
+// of running processes, those of other users, and everything else in folder, stay.
 void RemoveEndedProcessFolders(const std::string& folder);

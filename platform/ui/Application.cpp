@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include "platform/sys/Aside.h"
+#include "platform/sys/SafeFile.h"
+#include "platform/ui/TempFolder.h"
 #include "platform/ui/UiApp.h"
 
 namespace ui {
@@ -25,6 +27,9 @@ TApplication::TApplication(int& argc, char** argv, const QString& title)
     : QApplication(argc, argv) {
   Wait();
   InitApplication(*this, title);
+  InstallEndingSignalHandlers();
+  // Before any window reads a file: what a save cut short by an ended process left is settled.
+  RecoverUnfinishedSaves();
 }
 
 }  // namespace ui

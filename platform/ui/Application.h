@@ -23,8 +23,9 @@ class FontConfigReading {
 
 }  // namespace detail
 
-// Qt's application with InitApplication done. The first text of a window waits for the desktop's
-// font configuration to be read; that reading runs beside Qt's own start instead.
+// Qt's application with InitApplication done, the ending signals' handlers installed and the
+// saves that ended processes left unfinished settled. The first text of a window waits for the
+// desktop's font configuration to be read; that reading runs beside Qt's own start instead.
 class TApplication : private detail::FontConfigReading, public QApplication {
  public:
   TApplication(int& argc, char** argv, const QString& title);

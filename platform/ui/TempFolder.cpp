@@ -33,7 +33,9 @@ void EndBySignal() {
   ::_exit(128 + sig);
 }
 
-void RemoveFoldersOnSignals() {
+}  // namespace
+
+void InstallEndingSignalHandlers() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
@@ -57,12 +59,9 @@ void RemoveFoldersOnSignals() {
   });
 }
 
-}  // namespace
-
 QString ProcessTempFolder() {
   const std::string folder = ::ProcessTempFolder();
   if (folder.empty()) return {};
-  RemoveFoldersOnSignals();
   return QFile::decodeName(QByteArray::fromStdString(folder)) + '/';
 }
 

@@ -7,9 +7,13 @@
 
 namespace ui {
 
-// The process's own folder with a trailing '/'; empty when no folder can be had. From the first
-// call on, SIGTERM, SIGINT and SIGHUP remove it before they end the process (the application's
-// event loop runs the removal); a signal the process was started to ignore stays ignored.
+// The process's own folder with a trailing '/'; empty when no folder can be had.
 QString ProcessTempFolder();
+
+// Makes SIGTERM, SIGINT and SIGHUP remove the process's temporary folders before they end the
+// process, as its end would (the application's event loop runs the removal); a signal the
+// process was started to ignore stays ignored. Each program calls it at start-up, once its
+// application object exists.
+void InstallEndingSignalHandlers();
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two editors of one user on two X displays share the temporary folder; their windows get the
 # same X id. Undo in one must bring back its own picture, not the other's, and the step files of
-# an editor ended by a signal, or killed, must not stay behind.
+# an editor ended by a signal, or killed, must not stay behind. An unusable TMPDIR gives way to
+# /tmp, and where no folder can be had at all no step file is written anywhere. A save in place
+# killed midway leaves the file old or new once the next editor has started.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
@@ -127,5 +129,121 @@ status=0
 wait "$c" || status=$?
 [ "$status" = 129 ] || fail "C did not end as SIGHUP ends a program (status $status)"
 [ -z "$(find "$priv" -mindepth 1)" ] || fail "files left in the private folder: $(ls "$priv")"
+
+# TMPDIR a file: the step files go to the system's temporary folder, none to the working one.
+mkdir "$work/cwd"
+touch "$work/not-a-folder"
+cd "$work/cwd"
+TMPDIR="$work/not-a-folder" start_editor "$d1" "$work/b.ico"
+cd - >/dev/null
+d=$app
+stroke "$d1" "$win" -120 -120 120 -120
+find "/tmp/orvandi-$(id -u)" -maxdepth 2 -path "*/proc-$d-*/*Z_Z1.rgb" | grep -q . ||
+  fail "with TMPDIR a file, no step file in /tmp/orvandi-$(id -u)"
+[ -z "$(ls -A "$work/cwd")" ] || fail "step files in the working folder: $(ls "$work/cwd")"
+kill -TERM "$d"
+wait "$d" 2>/dev/null || true
+[ -z "$(find "/tmp/orvandi-$(id -u)" -maxdepth 1 -name "proc-$d-*")" ] ||
+  fail "SIGTERM left the step files in /tmp"
+
+# No folder at all (TMPDIR missing, /tmp read-only): each step says it cannot create its file,
+# nothing is written, and Ctrl+Z has nothing to undo.
+if unshare -rm true 2>/dev/null; then
+  cd "$work/cwd"
+  TMPDIR="$work/none" DISPLAY=$d1 unshare -rm sh -c \
+    'mount --bind "$1" "$1" && mount --rbind /tmp /tmp && mount -o remount,bind,ro /tmp &&
+     shift && exec "$@"' sh "$work" "$program" "$work/b.ico" >>"$work/out.txt" 2>&1 &
+  e=$!
+  cd - >/dev/null
+  apps+=("$e")
+  we=$(DISPLAY=$d1 timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' | head -1) ||
+    fail "no editor window without a temporary folder"
+  sleep 0.5
+  stroke "$d1" "$we" 0 0 1 0
+  box=$(DISPLAY=$d1 timeout 10 xdotool search --sync --onlyvisible --name '^Zembrani Orvandi$' | head -1) ||
+    fail "a step without a temporary folder said nothing"
+  DISPLAY=$d1 xdotool windowfocus --sync "$box" key Return
+  sleep 0.3
+  before=$(stamp "$work/b.ico")
+  cp "$work/b.ico" "$work/b0.ico"
+  keys "$d1" "$we" ctrl+z
+  sleep 0.3
+  keys "$d1" "$we" ctrl+s
+  wait_for changed "$work/b.ico" "$before" || fail "Ctrl+S without a temporary folder saved nothing"
+  cmp -s "$work/b.ico" "$work/b0.ico" && fail "Ctrl+Z without step files took the stroke back"
+  [ -z "$(ls -A "$work/cwd")" ] || fail "step files in the working folder: $(ls "$work/cwd")"
+  [ -z "$(find "$work" -name '*Z_Z*')" ] || fail "step files written: $(find "$work" -name '*Z_Z*')"
+  kill -9 "$e"
+else
+  echo "no mount namespace here: the case without any temporary folder is left out" >&2
+fi
+
+# A save in place (the name leaves no room for a file beside it) killed while it writes: the
+# next editor to start puts back the old bytes, or keeps the new ones if the save was whole.
+big="$work/$(printf 'n%.0s' $(seq 250)).ico"
+/usr/bin/python3 - "$big" <<'EOF2'
+import struct, sys
+side, count = 1024, 4
+block = struct.pack('<IiiHHIIiiII', 40, side, 2 * side, 1, 32, 0, 0, 0, 0, 0, 0)
+block += bytes([200, 180, 160, 255]) * (side * side) + bytes(side * side // 8)
+out = struct.pack('<HHH', 0, 1, count)
+for i in range(count):
+    out += struct.pack('<BBBBHHII', 0, 0, 0, 0, 1, 32, len(block), 6 + 16 * count + i * len(block))
+open(sys.argv[1], 'wb').write(out + block * count)
+EOF2
+cp "$big" "$work/old.ico"
+records() { find "$priv" -maxdepth 1 -name 'save-*' | grep -c . || true; }
+# Starts an editor on the big file, draws and presses Ctrl+S; with a delay in microseconds, kills
+# the editor that long after the file began to change.
+save_big() {
+  local killer=
+  start_editor "$d1" "$big"
+  stroke "$d1" "$win" 0 0 1 0
+  if [ -n "${1:-}" ]; then
+    /usr/bin/python3 - "$big" "$app" "$1" <<'EOF2' &
+import os, signal, sys, time
+path, pid, delay = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1e6
+before = os.stat(path).st_mtime_ns
+give_up = time.monotonic() + 30
+while os.stat(path).st_mtime_ns == before:
+    if time.monotonic() > give_up:
+        sys.exit(1)
+changed = time.monotonic()
+while time.monotonic() - changed < delay:
+    pass
+os.kill(pid, signal.SIGKILL)
+EOF2
+    killer=$!
+    sleep 0.2
+  fi
+  keys "$d1" "$win" ctrl+s
+  if [ -n "$killer" ]; then
+    wait "$killer" || fail "the save of the big file did not begin"
+    wait "$app" 2>/dev/null || true
+  fi
+}
+before=$(stamp "$big")
+save_big
+wait_for changed "$big" "$before" || fail "the save of the big file wrote nothing"
+wait_for test "$(records)" = 0 || fail "the whole save left its journal"
+cp "$big" "$work/new.ico"
+kill -9 "$app"
+cmp -s "$work/new.ico" "$work/old.ico" && fail "the stroke changed nothing"
+olds=0
+for delay in 0 500 1000 2000 5000 20000; do
+  cp "$work/old.ico" "$big"
+  save_big "$delay"
+  DISPLAY=$d1 ORV_EXIT_ON_FIRST_PAINT=1 timeout 60 "$program" "$big" >>"$work/out.txt" 2>&1 ||
+    fail "the editor did not start after the killed save"
+  if cmp -s "$big" "$work/old.ico"; then
+    olds=$((olds + 1))
+  else
+    cmp -s "$big" "$work/new.ico" ||
+      fail "killed $delay us after the file began to change, it is neither old nor new"
+  fi
+  [ "$(records)" = 0 ] || fail "the killed save's journal stayed"
+done
+echo "saves killed 0-20 ms after the file began to change: $olds of 6 came back old"
+[ -z "$(find "$work" -maxdepth 1 -name '.*.ico.*')" ] || fail "a new file stayed beside the target"
 apps=()
 echo "editor undo files end-to-end: ok"

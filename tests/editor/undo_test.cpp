@@ -1,8 +1,12 @@
 // Undo and redo by step files: the counters, the files and their moments, both histories.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QToolButton>
 
 #include "editor_fixture.h"
+#include "x11_session.h"
 
 namespace {
 
@@ -112,6 +116,62 @@ TEST_F(UndoTest, TheTwoHistoriesAreApart) {
   EXPECT_EQ(alpha(), 255);
   EXPECT_EQ(w.FIcon->XorBitmap(0)->Canvas().Pixels(1, 1), Work(1, 1));
   EXPECT_EQ(w.FUndoRGB->Pos(), 1);
+}
+
+TEST(UndoX11, StepsUnderX11) { ORV_RUN_X11_CHILD("DISABLED_UndoX11.*", 1); }
+
+class DISABLED_UndoX11 : public UndoTest {
+ protected:
+  void SetUp() override {
+    if (!x11::InChild()) GTEST_SKIP();
+    UndoTest::SetUp();
+  }
+  // A pencil click on image pixel (x, y) through the X server.
+  void Pencil(int x, int y) {
+    const int z = window->FZoom;
+    x11::Click(*window->PaintBox1, QPoint(x * z + z / 2, y * z + z / 2));
+  }
+};
+
+// Files cut short from 1 KiB on, as on a full disk: no step file of a 48 x 48 image fits.
+struct FullDisk {
+  FullDisk() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit small = {1024, before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, SIG_DFL);
+  }
+  rlimit before{};
+};
+
+TEST_F(DISABLED_UndoX11, AStepWhoseFileCouldNotBeWrittenIsNotOffered) {
+  TfrmMain& w = Open();
+  ASSERT_TRUE(x11::ShowActive(w));
+  Pencil(1, 1);
+  ASSERT_EQ(Work(1, 1), clBlack);
+  {
+    const FullDisk full;
+    Pencil(10, 10);
+  }
+  ASSERT_EQ(Work(10, 10), clBlack);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind("Cannot create file \"", 0), 0u) << messages.shown[0].text;
+  EXPECT_TRUE(w.tbtnSave->isEnabled());
+  Pencil(20, 20);
+  // The first Undo takes back the last two strokes together, the second the first one.
+  x11::Key("ctrl+z");
+  EXPECT_EQ(Work(20, 20), TransColor);
+  EXPECT_EQ(Work(10, 10), TransColor);
+  EXPECT_EQ(Work(1, 1), clBlack);
+  x11::Key("ctrl+z");
+  EXPECT_EQ(Work(1, 1), TransColor);
+  EXPECT_FALSE(w.tbtnUndo->isEnabled());
+  x11::Key("ctrl+z");
+  EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/sys/TempFolder.h"
 #include "temp_dir.h"
+#include "unwritable_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,38 @@ TEST_F(TempFolderTest, ARefusedNameGivesOneFallbackPerProcessRemovedAtExit) {
     EXPECT_FALSE(fs::exists(child.line));
     EXPECT_EQ(Entries(base.path()), std::vector<std::string>{fs::path(Fixed()).filename()});
   }
+}
+
+TEST_F(TempFolderTest, AnUnusableTmpdirGivesWayToTheSystemFolder) {
+  Touch(base.File("file"));
+  UnwritableFolder readOnly(base.File("ro"));
+  struct Case {
+    const char* what;
+    std::string tmpdir;
+    bool usable;
+  } cases[] = {{"missing", base.File("none"), true},
+               {"a file", base.File("file"), true},
+               {"read-only", base.File("ro"), readOnly.Refuses()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.usable) continue;
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    Child child([] { return ProcessTempFolder(); }, false);
+    child.Wait();
+    EXPECT_EQ(child.line.rfind("/tmp/orvandi-", 0), 0u) << child.line;
+    EXPECT_FALSE(fs::exists(c.tmpdir + "/orvandi-" + std::to_string(::geteuid())));
+  }
+  EXPECT_FALSE(fs::exists(base.File("none")));
+}
+
+TEST_F(TempFolderTest, AnotherUsersFolderIsNotSwept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  const std::string theirs = PrivateTempFolder() + "/proc-1-AbCdEf";
+  fs::create_directory(theirs);
+  Touch(theirs + "/5Z_Z1.alp");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  RemoveEndedProcessFolders(PrivateTempFolder());
+  EXPECT_EQ(Entries(theirs), std::vector<std::string>{"5Z_Z1.alp"});
 }
 
 TEST_F(TempFolderTest, EachProcessHasAFolderOfItsOwn) {

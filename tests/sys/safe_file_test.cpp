@@ -1,0 +1,264 @@
+// Saves cut short by a kill: a second process does the save and is killed at each of its system
+// calls and at random moments; the sweep that a later start runs must then leave the target
+// with its old or its new bytes, and nothing of the save behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "platform/sys/SafeFile.h"
+#include "platform/sys/TempFolder.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<char>;
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  std::minstd_rand r(seed);
+  for (std::size_t at = 0; at < size; at += sizeof(std::uint32_t)) {
+    const std::uint32_t word = std::uint32_t(r());
+    std::memcpy(b.data() + at, &word, std::min(sizeof word, size - at));
+  }
+  return b;
+}
+
+void WriteAll(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(b.data(), std::streamsize(b.size()));
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes b(in ? std::size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(b.data(), std::streamsize(b.size()));
+  return b;
+}
+
+// Written a block at a time, as the document writers do.
+bool Save(const std::string& path, const Bytes& b) {
+  TSafeFile f;
+  if (!f.Open(path)) return false;
+  for (std::size_t at = 0; at < b.size(); at += 100000)
+    if (!f.Write(b.data() + at, std::min<std::size_t>(100000, b.size() - at))) return false;
+  return f.Commit();
+}
+
+// A child process that saves, traced from its first system call on. At each stop (the entry
+// and the exit of each call) onStop decides whether it goes on; the child is killed where it
+// does not. Gives the number of stops, and whether the child ended on its own with success.
+struct TracedSave {
+  int stops = 0;
+  bool finished = false;
+
+  TracedSave(const std::function<bool()>& save, const std::function<bool(int)>& onStop) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+      ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      ::raise(SIGSTOP);
+      ::_exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int deliver = 0;
+    for (;;) {
+      if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(long(deliver))) != 0)
+        break;
+      deliver = 0;
+      if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        deliver = WSTOPSIG(status);
+        continue;
+      }
+      if (!onStop(++stops)) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        }
+        return;
+      }
+    }
+    finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+bool CanTrace() {
+  TracedSave probe([] { return true; }, [](int) { return true; });
+  return probe.finished && probe.stops > 0;
+}
+
+class KilledSave : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TMPDIR", tmp.path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("TMPDIR"); }
+
+  // The records of saves in the private folder.
+  std::vector<std::string> Records() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+      if (e.path().filename().string().rfind("save-", 0) == 0) names.push_back(e.path());
+    return names;
+  }
+  // After the sweep: the target old or new byte for byte, and nothing of the save left.
+  void ExpectSettled(const std::string& target, const Bytes& old, const Bytes& now,
+                     int* olds = nullptr) {
+    RecoverUnfinishedSaves();
+    const Bytes got = ReadAll(target);
+    EXPECT_TRUE(got == old || got == now) << "neither old nor new, " << got.size() << " bytes";
+    if (olds && got == old) ++*olds;
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{fs::path(target).filename()});
+    EXPECT_TRUE(Records().empty());
+  }
+
+  TempFolder tmp;
+  TempFolder dir;
+};
+
+struct Case {
+  const char* what;
+  bool inPlace;
+  std::size_t oldSize, newSize;
+};
+
+// A name whose file beside it would be longer than the file system allows: written in place.
+std::string NameFor(const TempFolder& dir, bool inPlace) {
+  return dir.File(inPlace ? std::string(250, 'n') + ".ico" : "icon.ico");
+}
+
+TEST_F(KilledSave, AKillAtAnySystemCallLeavesTheOldOrTheNewFile) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const Case cases[] = {{"beside", false, 300000, 500000},
+                        {"in place, growing", true, 300000, 500000},
+                        {"in place, shrinking", true, 500000, 200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = NameFor(dir, c.inPlace);
+    const Bytes old = Pattern(c.oldSize, 1), now = Pattern(c.newSize, 2);
+    WriteAll(target, old);
+    const auto save = [&] { return Save(target, now); };
+    const TracedSave whole(save, [](int) { return true; });
+    ASSERT_TRUE(whole.finished);
+    ASSERT_EQ(ReadAll(target), now);
+    int olds = 0;
+    // Stops alternate between a call's entry and its exit; between an exit and the next entry
+    // the child touches no file, so the first entry and each exit are the moments that differ.
+    for (int k = 1; k <= whole.stops; k += k == 1 ? 1 : 2) {
+      SCOPED_TRACE("killed at stop " + std::to_string(k) + " of " + std::to_string(whole.stops));
+      WriteAll(target, old);
+      const TracedSave cut(save, [k](int stop) { return stop < k; });
+      ExpectSettled(target, old, now, &olds);
+      if (HasFailure()) return;
+    }
+    // Kills before the rename or the end of the write give the old file, later ones the new.
+    EXPECT_GT(olds, 0);
+    EXPECT_LT(olds, whole.stops / 2);
+    fs::remove(target);
+  }
+}
+
+TEST_F(KilledSave, AKillAtARandomMomentLeavesTheOldOrTheNewFile) {
+  const Case cases[] = {{"beside", false, 6 << 20, 8 << 20}, {"in place", true, 6 << 20, 8 << 20}};
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = NameFor(dir, c.inPlace);
+    const Bytes old = Pattern(c.oldSize, 3), now = Pattern(c.newSize, 4);
+    auto run = [&](long killAfterUs) {
+      WriteAll(target, old);
+      std::fflush(nullptr);
+      const auto start = std::chrono::steady_clock::now();
+      const pid_t pid = ::fork();
+      if (pid == 0) ::_exit(Save(target, now) ? 0 : 1);
+      if (killAfterUs >= 0) {
+        const timespec wait = {killAfterUs / 1000000, killAfterUs % 1000000 * 1000};
+        ::nanosleep(&wait, nullptr);
+        ::kill(pid, SIGKILL);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      return std::chrono::duration_cast<std::chrono::microseconds>(
+                 std::chrono::steady_clock::now() - start)
+          .count();
+    };
+    const long whole = long(run(-1));
+    ASSERT_EQ(ReadAll(target), now);
+    int olds = 0;
+    const int rounds = 16;
+    for (int round = 0; round < rounds; ++round) {
+      const long at = std::uniform_int_distribution<long>(0, whole * 6 / 5)(random);
+      SCOPED_TRACE("killed " + std::to_string(at) + " us in, of " + std::to_string(whole));
+      run(at);
+      ExpectSettled(target, old, now, &olds);
+      if (HasFailure()) return;
+    }
+    fs::remove(target);
+  }
+}
+
+// A sweep at any moment of a save that goes on, as another program's start runs it, leaves that
+// save alone: the target ends with the new bytes.
+TEST_F(KilledSave, ASweepLeavesTheSavesOfRunningProcesses) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "beside");
+    const std::string target = NameFor(dir, inPlace);
+    const Bytes old = Pattern(400000, 5), now = Pattern(450000, 6);
+    WriteAll(target, old);
+    bool sawRecord = false;
+    const TracedSave save([&] { return Save(target, now); },
+                          [&](int) {
+                            sawRecord = sawRecord || !Records().empty();
+                            RecoverUnfinishedSaves();
+                            return true;
+                          });
+    EXPECT_TRUE(save.finished);
+    EXPECT_TRUE(sawRecord);
+    EXPECT_EQ(ReadAll(target), now);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{fs::path(target).filename()});
+    EXPECT_TRUE(Records().empty());
+    fs::remove(target);
+  }
+}
+
+TEST_F(KilledSave, OldBytesGoBackOnlyIntoTheFileTheyCameFrom) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const Bytes old = Pattern(300000, 7), now = Pattern(300000, 8), other = Pattern(1000, 9);
+  WriteAll(target, old);
+  // Killed once the target is half new: the journal of its old bytes is ready.
+  const TracedSave cut([&] { return Save(target, now); },
+                       [&](int) { return ReadAll(target) == old; });
+  ASSERT_FALSE(cut.finished);
+  ASSERT_NE(ReadAll(target), old);
+  ASSERT_EQ(Records().size(), 1u);
+  // Another file takes the target's name before the sweep: it stays as it is.
+  const std::string replacement = tmp.File("other");
+  WriteAll(replacement, other);
+  fs::rename(replacement, target);
+  // A file of the private folder that is no record of ours stays too.
+  const std::string foreign = PrivateTempFolder() + "/save-Ab12Cd";
+  WriteAll(foreign, Pattern(100, 10));
+  RecoverUnfinishedSaves();
+  EXPECT_EQ(ReadAll(target), other);
+  EXPECT_EQ(Records(), std::vector<std::string>{foreign});
+}
+
+}  // namespace
