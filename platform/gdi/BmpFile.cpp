@@ -1,10 +1,4 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +6,7 @@
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/gdi/PictureFile.h"
+#include "platform/sys/SafeFile.h"
 
 namespace {
 
@@ -393,32 +388,6 @@ bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
   return LoadFromMemory(data.data(), data.size(), error);
 }
 
-namespace {
-
-// Creates the new file beside the old one with the old file's mode, or the usual one.
-mode_t NewFileMode(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const BYTE* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += k;
-    n -= std::size_t(k);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::vector<BYTE> TBitmap::SaveToMemory() const {
   if (!dib_) return {};
   const DibSection& d = *dib_;
@@ -458,13 +427,6 @@ std::vector<BYTE> TBitmap::SaveToMemory() const {
 bool TBitmap::SaveToFile(const std::string& path) const {
   if (!dib_ || path.empty()) return false;
   const std::vector<BYTE> file = SaveToMemory();
-  // Write beside the target and rename over it, so a failed write leaves the old file whole.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, NewFileMode(path)) == 0 && WriteAll(fd, file.data(), file.size());
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  TSafeFile out;
+  return out.Open(path) && out.Write(file.data(), file.size()) && out.Commit();
 }
