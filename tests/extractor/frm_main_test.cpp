@@ -298,7 +298,7 @@ TEST_F(Window, ReplacingAGroupInACopy) {
   EXPECT_EQ(frm.FileName, QString::fromStdString(module));
   EXPECT_EQ(frm.edtName->text(), "app###");
   ASSERT_EQ(frm.ListBox1->count(), 2);
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(dir.File("copy.exe"), pe::TResName::Str(u"MAINICON")));
   ASSERT_EQ(doc.ImageCount(), 2);
   EXPECT_EQ(doc.IR()->Images[1].Width, 64u);

@@ -57,7 +57,7 @@ TEST_F(ModuleIcons, GroupsLoadWithTheirImagesAsStored) {
     EXPECT_EQ(Bytes(im.Data.get(), im.Data.get() + im.DataSize),
               Resource(mod, pe::RT_ICON, TResName::Int(WORD(i + 1)), 0x409));
   }
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"mainIcon")));
   EXPECT_EQ(doc.ImageCount(), 3);
   // The second load is refused by the guard in the extractor's words.
@@ -76,11 +76,11 @@ TEST_F(ModuleIcons, LargeGroupsAndPngImages) {
   const std::string mod =
       pefix::Build(dir.path(), {{"FORTY", forty}, {"PNG", {png, Img(32, 32, 4)}}});
   ASSERT_FALSE(mod.empty());
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"FORTY")));
   EXPECT_EQ(doc.ImageCount(), 32);
   EXPECT_EQ(doc.SourceImageCount(), 40);
-  TZmIcon withPng;
+  TZmModuleIcon withPng;
   ASSERT_TRUE(withPng.LoadFromModule(mod, TResName::Str(u"PNG")));
   ASSERT_EQ(withPng.ImageCount(), 2);
   EXPECT_EQ(withPng.SourceImageCount(), 2);
@@ -102,7 +102,7 @@ TEST_F(ModuleIcons, FailuresSayOnlyWhatThePartSays) {
   EXPECT_FALSE(ReadIconGroup(mod, std::make_unique<TResName>(TResName::Int(77)).get()));
   const TResName lost = TResName::Str(u"LOST");
   EXPECT_FALSE(ReadIconGroup(mod, &lost));
-  TZmIcon doc;
+  TZmModuleIcon doc;
   EXPECT_FALSE(doc.LoadFromModule(mod, TResName::Str(u"EMPTY")));
   EXPECT_EQ(doc.ImageCount(), 0);
   EXPECT_EQ(doc.IR(), nullptr);
@@ -160,7 +160,7 @@ TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
   };
   std::vector<Loaded> alone;
   for (const TResName& n : names) {
-    TZmIcon doc;
+    TZmModuleIcon doc;
     const bool ok = doc.LoadFromModule(m.get(), mod, n);
     alone.push_back(saved(doc, ok));
   }
@@ -282,7 +282,7 @@ TEST_F(ModuleIcons, NewImagesNeverOverwriteAnotherGroupsImages) {
     ids.push_back(g.id);
   // 1 to 3 belong to group 2; the old image 4 of MAINICON may be reused.
   EXPECT_EQ(ids, (std::vector<int>{4, 5, 6}));
-  TZmIcon other;
+  TZmModuleIcon other;
   ASSERT_TRUE(other.LoadFromModule(mod, TResName::Int(2)));
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Bytes(other.IR()->Images[i].Data.get(),
