@@ -17,6 +17,7 @@ for target in "$build"/fuzz/fuzz_*; do
     bmp) seeds+=(tests/data/bmp) ;;
     icon) seeds+=(tests/data/icons) ;;
     jpeg) seeds+=(tests/data/jpeg) ;;
+    pe_groups) seeds+=(fuzz/corpus/pe_module) ;;
   esac
   artifacts=$build/fuzz/artifacts/$name/
   mkdir -p "$artifacts"

@@ -393,9 +393,8 @@ HMODULE LoadLibraryEx(const std::string& FileName) {
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return nullptr;
   file->bytes = static_cast<std::uint8_t*>(room);
-  file->pages.assign(
-      (file->size + TPeModule::TFileBytes::kPage - 1) / TPeModule::TFileBytes::kPage,
-      TPeModule::TFileBytes::kUnread);
+  file->pages.assign((file->size + TPeModule::TFileBytes::kPage - 1) / TPeModule::TFileBytes::kPage,
+                     TPeModule::TFileBytes::kUnread);
   std::unique_ptr<TPeModule> m(new TPeModule);
   m->data_ = file->bytes;
   m->size_ = file->size;

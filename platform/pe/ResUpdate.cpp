@@ -600,11 +600,10 @@ bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& 
     WriteU32(&hdr[opt + 64], 0);
     if (SumAt)
       *SumAt = opt + 64;
+    else if (std::uint32_t sum; out.CheckSum(sum))
+      WriteU32(&hdr[opt + 64], sum);
     else
-      if (std::uint32_t sum; out.CheckSum(sum))
-        WriteU32(&hdr[opt + 64], sum);
-      else
-        return Fail(Why, "module cannot be read");
+      return Fail(Why, "module cannot be read");
   }
   return true;
 }
@@ -647,9 +646,9 @@ bool ReadAllResources(const TPeModule& Module, std::vector<TResItem>& Items) {
           read = [reader, at = std::uint64_t(data - Module.Data()), count = l.Size] {
             return reader(at, count);
           };
-        Items.push_back(TResItem{t.Type, n.Name, l.Lang, l.CodePage,
-                                 TResData::View(Module.Owner(), data, data ? l.Size : 0,
-                                                std::move(read))});
+        Items.push_back(
+            TResItem{t.Type, n.Name, l.Lang, l.CodePage,
+                     TResData::View(Module.Owner(), data, data ? l.Size : 0, std::move(read))});
       }
   return true;
 }

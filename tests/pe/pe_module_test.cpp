@@ -337,11 +337,11 @@ TEST(LoadedModules, AFileChangedByAnotherProcessGivesFailedReadsNotAFault) {
   };
   for (const Case& c : cases) {
     TempFolder dir;
-    const std::string mod = pefix::Build(
-        dir.path(),
-        {{"A", {pefix::Img(48, 48, 32, 1)}}, {"B", {pefix::Img(48, 48, 32, 2)}},
-         {"C", {pefix::Img(48, 48, 32, 3)}}},
-        pefix::Kind::Dll64, "m.dll");
+    const std::string mod = pefix::Build(dir.path(),
+                                         {{"A", {pefix::Img(48, 48, 32, 1)}},
+                                          {"B", {pefix::Img(48, 48, 32, 2)}},
+                                          {"C", {pefix::Img(48, 48, 32, 3)}}},
+                                         pefix::Kind::Dll64, "m.dll");
     ASSERT_FALSE(mod.empty());
     // An old time, so that the change cannot fall in the same tick of the clock.
     ASSERT_EQ(pefix::Run("touch -d 2001-01-01 " + pefix::Quote(mod)).status, 0);
