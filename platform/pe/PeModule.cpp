@@ -271,6 +271,9 @@ void TPeModule::ParseResources() {
 // tell when it was changed since.
 struct TPeModule::TFileBytes {
   static constexpr std::size_t kPage = 4096;
+  // What one read takes at least where that much is unread: resources lie together, and a
+  // read each costs more than the bytes.
+  static constexpr std::size_t kReadAhead = 16;
   enum : std::uint8_t { kUnread, kReading, kRead };
 
   int fd = -1;
@@ -324,7 +327,8 @@ struct TPeModule::TFileBytes {
         continue;
       }
       std::size_t q = p;
-      while (q < end && pages[q] == kUnread) pages[q++] = kReading;
+      const std::size_t ahead = std::min(pages.size(), std::max(end, p + kReadAhead));
+      while (q < ahead && pages[q] == kUnread) pages[q++] = kReading;
       mine.emplace_back(p, q);
       p = q;
     }

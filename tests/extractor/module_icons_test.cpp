@@ -194,11 +194,12 @@ TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
 
 // Another process cuts the module short or writes into it while its groups are read ahead and
 // saved: the groups read before are saved whole, every later one comes as not loaded (the
-// window's failed-group message), and nothing is shown from the readers.
+// window's failed-group message), and nothing is shown from the readers. The images are larger
+// than one read of the module, so that no later group is read with an earlier one.
 TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsTheRestAndNeverFaults) {
   std::vector<pefix::Group> groups;
   for (int g = 0; g < 8; ++g)
-    groups.push_back({std::to_string(g + 1), {Img(48, 48, 32, BYTE(g + 1)), Img(16, 16, 4)}});
+    groups.push_back({std::to_string(g + 1), {Img(256, 256, 32, BYTE(g + 1)), Img(16, 16, 4)}});
   const std::string mod = pefix::Build(dir.path(), groups, pefix::Kind::Dll64, "m.dll");
   ASSERT_FALSE(mod.empty());
   std::vector<TResName> names;

@@ -62,7 +62,7 @@ TEST(DISABLED_ExtractorX11Child,
 }
 
 TEST(ExtractorX11, DialogsAndAModuleCutShortUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_ExtractorX11Child.Dialogs*:DISABLED_ExtractorX11Child.AModule*", 2);
+  ORV_RUN_X11_CHILD("DISABLED_ExtractorX11Commands.*", 2);
 }
 
 // Closes the next modal dialog once shown, keeping the title the window manager shows for it.
@@ -80,7 +80,7 @@ void CloseNextDialog(QString& title) {
   poll->start(20);
 }
 
-TEST(DISABLED_ExtractorX11Child, DialogsOfOpeningAndSavingOneGroupHaveTitles) {
+TEST(DISABLED_ExtractorX11Commands, DialogsOfOpeningAndSavingOneGroupHaveTitles) {
   ui::InitApplication(*qApp, QString::fromUtf8(kExtractorTitle));
   SetIconTextSet(TIconTextSet::Chinese);
   RecordingMessages messages;
@@ -112,7 +112,8 @@ TEST(DISABLED_ExtractorX11Child, DialogsOfOpeningAndSavingOneGroupHaveTitles) {
 }
 
 // A 1024 x 1024 PNG image of one colour: small in the module, 4 MB in a document, so that the
-// groups read ahead while one is saved stay few (kGroupsAheadBytes).
+// groups read ahead while one is saved stay few (kGroupsAheadBytes). Each group's 128 x 128
+// image takes more than a read of the module takes at once.
 icofix::Image LargePng(unsigned seed) {
   return {icofix::Png(1024, 1024, std::vector<std::uint32_t>(1024 * 1024, seed << 8 | 0xFF))};
 }
@@ -121,7 +122,7 @@ icofix::Image LargePng(unsigned seed) {
 // filled, and while "提取全部图标" saves the groups. The program goes on; every file written is
 // the group whole, every group that could not be read has the failed-group message, and no
 // temporary file stays.
-TEST(DISABLED_ExtractorX11Child, AModuleCutShortWhileListedOrExtractedFailsItsGroupsOnly) {
+TEST(DISABLED_ExtractorX11Commands, AModuleCutShortWhileListedOrExtractedFailsItsGroupsOnly) {
   ui::InitApplication(*qApp, QString::fromUtf8(kExtractorTitle));
   SetIconTextSet(TIconTextSet::Chinese);
   RecordingMessages messages;
@@ -129,7 +130,8 @@ TEST(DISABLED_ExtractorX11Child, AModuleCutShortWhileListedOrExtractedFailsItsGr
   constexpr int kGroups = 24;
   std::vector<pefix::Group> groups;
   for (int g = 0; g < kGroups; ++g)
-    groups.push_back({std::to_string(g + 1), {LargePng(unsigned(g)), pefix::Img(32, 32, 32)}});
+    groups.push_back(
+        {std::to_string(g + 1), {LargePng(unsigned(g)), pefix::Img(128, 128, 32, BYTE(g))}});
   const std::string built = pefix::Build(dir.path(), groups, pefix::Kind::Exe64, "app.exe");
   ASSERT_FALSE(built.empty());
   const std::string module = dir.File("work.exe");

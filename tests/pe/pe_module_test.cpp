@@ -326,7 +326,7 @@ TEST(LoadedModules, KeepWhatTheyLoadedWhenTheFileIsReplaced) {
 
 // Another process cuts the module short, or writes into it, while it is open: what was read
 // stays readable until the change is seen, nothing read afterwards is taken, and a rewrite of
-// such a module writes nothing.
+// such a module writes nothing. The images are larger than one read of the module.
 TEST(LoadedModules, AFileChangedByAnotherProcessGivesFailedReadsNotAFault) {
   struct Case {
     const char* what;
@@ -338,9 +338,9 @@ TEST(LoadedModules, AFileChangedByAnotherProcessGivesFailedReadsNotAFault) {
   for (const Case& c : cases) {
     TempFolder dir;
     const std::string mod = pefix::Build(dir.path(),
-                                         {{"A", {pefix::Img(48, 48, 32, 1)}},
-                                          {"B", {pefix::Img(48, 48, 32, 2)}},
-                                          {"C", {pefix::Img(48, 48, 32, 3)}}},
+                                         {{"A", {pefix::Img(128, 128, 32, 1)}},
+                                          {"B", {pefix::Img(128, 128, 32, 2)}},
+                                          {"C", {pefix::Img(128, 128, 32, 3)}}},
                                          pefix::Kind::Dll64, "m.dll");
     ASSERT_FALSE(mod.empty());
     // An old time, so that the change cannot fall in the same tick of the clock.
