@@ -176,8 +176,6 @@ std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
   return total;
 }
 
-constexpr std::size_t kUnknownBytes = ~std::size_t(0);
-
 // What the readers of LoadIconGroups and its caller share, under the lock.
 struct GroupsAhead {
   std::mutex lock;
@@ -185,7 +183,6 @@ struct GroupsAhead {
   std::size_t next = 0;  // the first group no reader has taken
   std::size_t held = 0;  // the bytes of the groups taken and not yet used
   bool stop = false;
-  // What each group's document may hold, once measured (kUnknownBytes before).
   std::vector<std::size_t> bytes;
   std::vector<std::unique_ptr<TZmModuleIcon>> docs;
   std::vector<char> loaded, ready;
@@ -217,7 +214,8 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
     }
   } join{s, readers};
   if (n > 1) {
-    s.bytes.assign(n, kUnknownBytes);
+    s.bytes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.bytes[i] = GroupBytes(Module, Groups[i]);
     s.docs.resize(n);
     s.loaded.assign(n, 0);
     s.ready.assign(n, 0);
@@ -226,11 +224,7 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
         std::unique_lock<std::mutex> hold(s.lock);
         // Groups are taken in order, so the one the caller waits for always finds room.
         s.changed.wait(hold, [&] {
-          if (s.stop || s.next == n) return true;
-          // Measured by the first reader that comes to it, while the others decode.
-          if (s.bytes[s.next] == kUnknownBytes)
-            s.bytes[s.next] = GroupBytes(Module, Groups[s.next]);
-          return s.held == 0 || s.held + s.bytes[s.next] <= Budget;
+          return s.stop || s.next == n || s.held == 0 || s.held + s.bytes[s.next] <= Budget;
         });
         if (s.stop || s.next == n) return;
         const std::size_t i = s.next++;
