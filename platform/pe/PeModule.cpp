@@ -315,7 +315,7 @@ struct TPeModule::TFileBytes {
 
   // Pages are read outside the lock, each by the one caller that claimed it, so that readers of
   // different parts do not wait for each other.
-  bool Fill(std::uint64_t offset, std::uint64_t count) const {
+  bool Fill(std::uint64_t offset, std::uint64_t count, bool ahead) const {
     const std::size_t first = std::size_t(offset / kPage);
     const std::size_t end = std::size_t((offset + count + kPage - 1) / kPage);
     std::vector<std::pair<std::size_t, std::size_t>> mine;
@@ -327,8 +327,8 @@ struct TPeModule::TFileBytes {
         continue;
       }
       std::size_t q = p;
-      const std::size_t ahead = std::min(pages.size(), std::max(end, p + kReadAhead));
-      while (q < ahead && pages[q] == kUnread) pages[q++] = kReading;
+      const std::size_t stop = ahead ? std::min(pages.size(), std::max(end, p + kReadAhead)) : end;
+      while (q < stop && pages[q] == kUnread) pages[q++] = kReading;
       mine.emplace_back(p, q);
       p = q;
     }
@@ -355,9 +355,9 @@ struct TPeModule::TFileBytes {
   }
 };
 
-bool TPeModule::Fill(std::uint64_t offset, std::uint64_t count) const {
+bool TPeModule::Fill(std::uint64_t offset, std::uint64_t count, bool Ahead) const {
   if (offset > size_ || count > size_ - offset) return false;
-  return !file_ || count == 0 || file_->Fill(offset, count);
+  return !file_ || count == 0 || file_->Fill(offset, count, Ahead);
 }
 
 bool TPeModule::Changed() const {
@@ -378,7 +378,7 @@ TModuleReader TPeModule::Reader() const {
   const std::size_t size = size_;
   return [keep, file, size](std::uint64_t offset, std::uint64_t count) {
     if (offset > size || count > size - offset) return false;
-    return count == 0 || file->Fill(offset, count);
+    return count == 0 || file->Fill(offset, count, true);
   };
 }
 
@@ -468,7 +468,7 @@ const std::uint8_t* LoadResource(const TPeModule* Module, HRSRC Res) {
 const std::uint8_t* LoadResourceHead(const TPeModule* Module, HRSRC Res, std::uint32_t Count) {
   std::size_t offset = 0;
   if (!Module || !Res || !Module->RvaToOffset(Res->DataRva, Res->Size, offset) ||
-      !Module->Fill(offset, std::min(Count, Res->Size)))
+      !Module->Fill(offset, std::min(Count, Res->Size), Count >= Res->Size))
     return nullptr;
   return Module->Data() + offset;
 }

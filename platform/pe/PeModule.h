@@ -92,10 +92,11 @@ class TPeModule {
   const std::uint8_t* Data() const { return data_; }
   std::size_t Size() const { return size_; }
   // Makes Data()'s count bytes from offset on hold the file's bytes, reading what is not read
-  // yet; safe on any thread. False when they do not all lie in the module or could not be read
-  // as they were when it was opened: once the file was found shorter or changed, no further
-  // bytes are had (and Changed() is true).
-  bool Fill(std::uint64_t offset, std::uint64_t count) const;
+  // yet (with Ahead, what follows too, up to a read's worth); safe on any thread. False when
+  // they do not all lie in the module or could not be read as they were when it was opened:
+  // once the file was found shorter or changed, no further bytes are had (and Changed() is
+  // true).
+  bool Fill(std::uint64_t offset, std::uint64_t count, bool Ahead = true) const;
   // Whether the module's file is no longer what was opened (cut short, written, replaced in
   // place); false for a module parsed from memory.
   bool Changed() const;
