@@ -67,15 +67,26 @@ bool SameFile(const QString& a, const QString& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Copies a file over another, which is replaced only once the copy is complete.
+mode_t CurrentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// Copies a file over another, which is replaced only once the copy is complete. The copy gets
+// the file's permissions, less the umask, as a copy does: a program stays a program. A file
+// that changed while copied gives no copy.
 bool CopyFile(const QString& from, const QString& to) {
   const int fd = ::open(Local(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st;
+  struct stat st, after;
   TSafeFile out;
-  const bool ok = ::fstat(fd, &st) == 0 && out.Open(Local(to)) &&
-                  out.WriteFrom(fd, 0, std::uint64_t(st.st_size)) && out.Commit();
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && out.Open(Local(to)) &&
+            out.WriteFrom(fd, 0, std::uint64_t(st.st_size)) && ::fstat(fd, &after) == 0 &&
+            after.st_size == st.st_size && after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec && out.Commit();
   ::close(fd);
+  if (ok) ok = ::chmod(Local(to).c_str(), st.st_mode & 0777 & ~CurrentUmask()) == 0;
   return ok;
 }
 
@@ -189,7 +200,9 @@ void TfrmMain::BuildControls() {
   statusBar()->addWidget(StatusPanel1, 1);
   statusBar()->setSizeGripEnabled(false);
 
+  OpenDlg1.Title = QStringLiteral("选择一个 Exe/Dll 文件:");
   OpenDlg1.Filter = kModuleFilter;
+  SaveDlg1.Title = QStringLiteral("保存提取的图标为:");
   SaveDlg1.Filter = kIconFilter;
   SaveDlg1.DefaultExt = ".ico";
   OpenDlg2.Filter = kIconFilter;
@@ -359,7 +372,7 @@ void TfrmMain::btnExtractClick() {
   }
   if (!SaveDlg1.Execute(this)) return;
   StatusPanel1->clear();
-  TZmIcon doc;
+  TZmModuleIcon doc;
   if (!doc.LoadFromModule(Local(FileName), info->ResName)) return;
   if (!doc.SaveToFile(Local(SaveDlg1.FileName))) {
     WriteFailed(this, {SaveDlg1.FileName});
@@ -411,7 +424,7 @@ void TfrmMain::btnExtAllClick() {
   } else {
     for (int i = 0; i < ListBox1->count(); ++i) {
       start(i);
-      TZmIcon doc;
+      TZmModuleIcon doc;
       save(i, doc, doc.LoadFromModule(Local(FileName), Info(i)->ResName));
     }
   }
@@ -463,7 +476,9 @@ void TfrmMain::btnReplaceClick() {
       return;
     }
   }
-  if (!ReplaceIconGroup(info->LangId, info->ResName, Local(copy), Local(OpenDlg2.FileName))) {
+  DWORD fileImages = 0;
+  if (!ReplaceIconGroup(info->LangId, info->ResName, Local(copy), Local(OpenDlg2.FileName),
+                        &fileImages)) {
     MessageBox(this, "替换 Exe/Dll 图标失败.", "Error", MB_OK | MB_ICONERROR);
     return;
   }
@@ -473,4 +488,9 @@ void TfrmMain::btnReplaceClick() {
     ClearIconList();
     LoadIconList(FileName);
   }
+  // As the saves say it: what the group could not take.
+  if (fileImages > DWORD(kMaxIconImages))
+    Message(this, QStringLiteral("图标文件中有 %1 个图像, 图标组只写入了前 %2 个.")
+                      .arg(fileImages)
+                      .arg(kMaxIconImages));
 }

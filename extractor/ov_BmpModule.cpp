@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -29,12 +30,18 @@ const char* const kRenameBackError = "不能恢复文件名, 文件现在是: ";
 
 namespace {
 
-// The image a group names: in the group's language when the module has it there.
-const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size) {
+// What a block's headers take at most: a V5 header and its masks, or a PNG's signature and
+// IHDR.
+constexpr DWORD kBlockHeadBytes = 256;
+
+// The image a group names: in the group's language when the module has it there. With Head,
+// only that many of its first bytes are read.
+const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size,
+                      DWORD Head = ~DWORD(0)) {
   const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
   pe::HRSRC res = pe::FindResourceEx(m, type, IdToResName(id), lang);
   if (!res) res = pe::FindResource(m, IdToResName(id), type);
-  const BYTE* data = pe::LockResource(pe::LoadResource(m, res));
+  const BYTE* data = pe::LockResource(pe::LoadResourceHead(m, res, Head));
   size = pe::SizeofResource(m, res);
   return data;
 }
@@ -135,14 +142,15 @@ std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
   return rec;
 }
 
-bool TZmIcon::LoadFromModule(const std::string& Module, const pe::TResName& Group) {
+bool TZmModuleIcon::LoadFromModule(const std::string& Module, const pe::TResName& Group) {
   if (RefuseWhenLoaded()) return false;
   return LoadRecord(ReadIconGroup(Module, &Group));
 }
 
-bool TZmIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
-                             const pe::TResName& Group) {
-  if (RefuseWhenLoaded()) return false;
+bool TZmModuleIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
+                                   const pe::TResName& Group) {
+  // Neither the load guard nor anything it reaches may show a message here.
+  if (IR() || ImageCount() > 0) return false;
   return LoadRecord(ReadIconGroup(Module, ModuleName, &Group));
 }
 
@@ -160,7 +168,9 @@ std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
   const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
   for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
     DWORD n = 0;
-    const BYTE* image = FindImage(m, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n);
+    // Only the headers are read here: the readers read the rest.
+    const BYTE* image =
+        FindImage(m, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n, kBlockHeadBytes);
     total += 2 * PreparedBlockBytes(image, n);
   }
   return total;
@@ -174,7 +184,7 @@ struct GroupsAhead {
   std::size_t held = 0;  // the bytes of the groups taken and not yet used
   bool stop = false;
   std::vector<std::size_t> bytes;
-  std::vector<std::unique_ptr<TZmIcon>> docs;
+  std::vector<std::unique_ptr<TZmModuleIcon>> docs;
   std::vector<char> loaded, ready;
 };
 
@@ -184,7 +194,8 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
                     const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
                     std::size_t Budget) {
   const std::size_t n = Groups.size();
-  const auto load = [&](std::size_t i, TZmIcon& doc) {
+  // The silent load: the readers' threads may show no message and touch no Qt.
+  const auto load = [&](std::size_t i, TZmModuleIcon& doc) {
     return doc.LoadFromModule(Module, ModuleName, Groups[i]);
   };
   GroupsAhead s;
@@ -219,7 +230,7 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
         const std::size_t i = s.next++;
         s.held += s.bytes[i];
         hold.unlock();
-        std::unique_ptr<TZmIcon> doc(new (std::nothrow) TZmIcon);
+        std::unique_ptr<TZmModuleIcon> doc(new (std::nothrow) TZmModuleIcon);
         const bool ok = doc && load(i, *doc);
         hold.lock();
         s.docs[i] = std::move(doc);
@@ -237,13 +248,13 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
   }
   if (readers.empty()) {
     for (std::size_t i = 0; i < n; ++i) {
-      TZmIcon doc;
+      TZmModuleIcon doc;
       Use(i, doc, load(i, doc));
     }
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    std::unique_ptr<TZmIcon> doc;
+    std::unique_ptr<TZmModuleIcon> doc;
     bool ok;
     {
       std::unique_lock<std::mutex> hold(s.lock);
@@ -296,9 +307,16 @@ bool WriteGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
 }  // namespace
 
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
-                      const std::string& IcoFile) {
+                      const std::string& IcoFile, DWORD* FileImages) {
   // The blocks go into the module exactly as they stand in the file (a PNG stays a PNG).
   const TIcoBlocksResult ico = ReadIcoBlocks(IcoFile);
+  if (FileImages) {
+    *FileImages = DWORD(ico.Blocks.size());
+    if (std::FILE* f = std::fopen(IcoFile.c_str(), "rbe")) {
+      *FileImages = std::max<DWORD>(*FileImages, ReadDirHeader(f));
+      std::fclose(f);
+    }
+  }
   if (ico.Error != TIconReadError::None) {
     ShowIconReadError(IcoFile,
                       CheckIcoBlockData(ico.Blocks) ? ico.Error : TIconReadError::BadImage);

@@ -32,6 +32,21 @@ std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
                                              const std::string& ModuleName,
                                              const pe::TResName* Group);
 
+// The extractor's icon document: the document with the one load that only the extractor has, an
+// icon group of a module.
+class TZmModuleIcon : public TZmIcon {
+ public:
+  using TZmIcon::TZmIcon;
+  // Loads the group into the empty document, with the load guard's and the module reader's
+  // messages.
+  bool LoadFromModule(const std::string& Module, const pe::TResName& Group);
+  // The same from a module already loaded; ModuleName goes into the record. Shows nothing,
+  // whatever happens (a document that already holds images is refused without a word), and
+  // touches no Qt: this is the load that LoadIconGroups runs on its readers' threads.
+  bool LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
+                      const pe::TResName& Group);
+};
+
 // What the documents of groups read ahead may hold while they wait for their turn.
 constexpr std::size_t kGroupsAheadBytes = std::size_t(64) << 20;
 
@@ -39,14 +54,17 @@ constexpr std::size_t kGroupsAheadBytes = std::size_t(64) << 20;
 // hands it to Use in order with LoadFromModule's result; the document lives until Use returns.
 // While Use works, the groups after it are read on other threads where they can be had, as long
 // as the documents read ahead hold less than Budget bytes (one at a time when one holds more).
+// Use runs on the calling thread, and only it may show messages; a group that cannot be read
+// (the module cut short or changed meanwhile included) comes to Use as not loaded.
 using TUseIconGroup = std::function<void(std::size_t Index, TZmIcon& Doc, bool Loaded)>;
 void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
                     const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
                     std::size_t Budget = kGroupsAheadBytes);
 
-// Writes the images of IcoFile into Target as the group of that name and language.
+// Writes the images of IcoFile into Target as the group of that name and language: the first
+// kMaxIconImages of them. FileImages, when given, gets how many the file holds.
 bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& Target,
-                      const std::string& IcoFile);
+                      const std::string& IcoFile, DWORD* FileImages = nullptr);
 
 // True when the file cannot be given another name for a moment (it counts as in use).
 bool IsFileInUse(const std::string& FileName);

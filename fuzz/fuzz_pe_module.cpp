@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pe::EnumResourceNames(m.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Collect, &names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     static_cast<void>(ExtractIcon(m.get(), unsigned(i)));
-    TZmIcon doc;
+    TZmModuleIcon doc;
     if (!doc.LoadFromModule(m.get(), "in.dll", names[i])) continue;
     std::vector<BYTE> saved;
     if (!doc.SaveToMemory(saved)) std::abort();

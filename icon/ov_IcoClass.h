@@ -11,11 +11,6 @@
 #include "icon/ov_BmpIco.h"
 #include "platform/gdi/Graphics.h"
 
-namespace pe {
-struct TResName;
-class TPeModule;
-}  // namespace pe
-
 // What an icon handle stands for: the two sections and the kind.
 struct TIconInfo {
   bool fIcon = true;
@@ -58,11 +53,6 @@ class TZmIcon {
   // The bytes SaveToFile writes; false, with Out empty, for a document without images or when
   // memory runs out.
   [[nodiscard]] bool SaveToMemory(std::vector<BYTE>& Out) const;
-  // Loads one icon group of a module; defined with the extractor's module reader.
-  bool LoadFromModule(const std::string& Module, const pe::TResName& Group);
-  // The same from a module already loaded; ModuleName goes into the record.
-  bool LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
-                      const pe::TResName& Group);
 
   HICON IconHandle(int Index) const;
   TBitmap* XorBitmap(int Index) const;
@@ -81,12 +71,16 @@ class TZmIcon {
 
   bool IsIcon = true;
 
- private:
-  bool Filled(int Index) const { return Index >= 0 && Index < int(FImageCount); }
+ protected:
+  // For documents that load from other sources (the extractor's, from modules).
   // Shows the load guard's message when the document already has a record or images.
   bool RefuseWhenLoaded() const;
-  // Takes a record read from a file or module into the empty document and builds its images.
+  // Takes a record read from a file or module into the empty document and builds its images;
+  // shows nothing.
   bool LoadRecord(std::unique_ptr<TIconResource> Record);
+
+ private:
+  bool Filled(int Index) const { return Index >= 0 && Index < int(FImageCount); }
   bool Build(int Index);
   void ReleaseImage(int Index);
   // Copies the live colour part and mask back into the record.

@@ -36,6 +36,7 @@ for target in "${targets[@]}"; do
     bmp | bmp_file) seeds+=(tests/data/bmp) ;;
     icon) seeds+=(tests/data/icons) ;;
     jpeg) seeds+=(tests/data/jpeg) ;;
+    pe_groups) seeds+=(fuzz/corpus/pe_module) ;;
   esac
   artifacts=$build/fuzz/artifacts/$name/
   mkdir -p "$artifacts"

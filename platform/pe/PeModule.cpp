@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/pe/PeBytes.h"
@@ -88,13 +91,12 @@ std::unique_ptr<TPeModule> TPeModule::Parse(
 }
 
 std::unique_ptr<TPeModule> TPeModule::Parse(std::shared_ptr<const void> Owner,
-                                            const std::uint8_t* Data, std::size_t Size, int Fd) {
+                                            const std::uint8_t* Data, std::size_t Size) {
   if (!Data && Size) return nullptr;
   std::unique_ptr<TPeModule> m(new TPeModule);
   m->owner_ = std::move(Owner);
   m->data_ = Data;
   m->size_ = Size;
-  m->fd_ = Fd;
   if (!m->ParseHeaders()) return nullptr;
   m->ParseResources();
   return m;
@@ -102,13 +104,13 @@ std::unique_ptr<TPeModule> TPeModule::Parse(std::shared_ptr<const void> Owner,
 
 bool TPeModule::ParseHeaders() {
   const TBytes b(data_, size_);
-  if (b.size() < 64 || b.u16(0) != 0x5A4D) return false;  // "MZ"
+  if (!Fill(0, 64) || b.u16(0) != 0x5A4D) return false;  // "MZ"
   peOffset_ = b.u32(0x3C);
-  if (!b.has(peOffset_, 24) || b.u32(peOffset_) != 0x00004550) return false;  // "PE\0\0"
+  if (!Fill(peOffset_, 24) || b.u32(peOffset_) != 0x00004550) return false;  // "PE\0\0"
   const std::uint16_t numSections = b.u16(peOffset_ + 6);
   const std::uint16_t optSize = b.u16(peOffset_ + 20);
   const std::size_t opt = OptionalHeaderOffset();
-  if (numSections > kMaxSections || !b.has(opt, optSize) || optSize < 2) return false;
+  if (numSections > kMaxSections || !Fill(opt, optSize) || optSize < 2) return false;
   const std::uint16_t magic = b.u16(opt);
   if (magic != 0x10B && magic != 0x20B) return false;
   plus_ = magic == 0x20B;
@@ -124,7 +126,7 @@ bool TPeModule::ParseHeaders() {
     dirs_[i].Size = b.u32(opt + dirsAt + 8 * i + 4);
   }
   sectionTable_ = opt + optSize;
-  if (!b.has(sectionTable_, 40 * std::size_t(numSections))) return false;
+  if (!Fill(sectionTable_, 40 * std::size_t(numSections))) return false;
   for (std::uint16_t i = 0; i < numSections; ++i) {
     const std::size_t at = sectionTable_ + 40 * std::size_t(i);
     TSection s;
@@ -165,8 +167,8 @@ namespace {
 // directory seen twice, so that a directory pointing back at itself ends the walk.
 class TResourceWalker {
  public:
-  TResourceWalker(const TBytes& bytes, std::size_t base, std::size_t limit)
-      : b_(bytes), base_(base), limit_(limit) {}
+  TResourceWalker(const TPeModule& m, std::size_t base, std::size_t limit)
+      : m_(m), b_(m.Data(), m.Size()), base_(base), limit_(limit) {}
 
   bool Walk(std::vector<TResTypeNode>& types) {
     std::vector<Entry> top;
@@ -200,8 +202,9 @@ class TResourceWalker {
     std::uint32_t offset = 0;
   };
 
+  // Inside the directory's room, and read.
   bool Has(std::uint64_t offset, std::uint64_t count) const {
-    return offset <= limit_ && count <= limit_ - offset;
+    return offset <= limit_ && count <= limit_ - offset && m_.Fill(base_ + offset, count);
   }
 
   bool Directory(std::uint32_t offset, std::vector<Entry>& out) {
@@ -235,6 +238,7 @@ class TResourceWalker {
     return true;
   }
 
+  const TPeModule& m_;
   TBytes b_;
   std::size_t base_;
   std::size_t limit_;
@@ -254,8 +258,7 @@ void TPeModule::ParseResources() {
       continue;
     const std::uint32_t within = dir.VirtualAddress - s.VirtualAddress;
     if (within >= s.SizeOfRawData) break;
-    TResourceWalker walker(TBytes(data_, size_), s.PointerToRawData + within,
-                           s.SizeOfRawData - within);
+    TResourceWalker walker(*this, s.PointerToRawData + within, s.SizeOfRawData - within);
     resourcesValid_ = walker.Walk(resources_);
     if (!resourcesValid_) resources_.clear();
     return;
@@ -263,48 +266,148 @@ void TPeModule::ParseResources() {
   resourcesValid_ = false;
 }
 
-namespace {
+// A module's file and the memory its bytes are read into: reserved for the whole file and
+// filled page by page as parts are asked for. The file's size and modification time at opening
+// tell when it was changed since.
+struct TPeModule::TFileBytes {
+  static constexpr std::size_t kPage = 4096;
+  // What one read takes at least where that much is unread: resources lie together, and a
+  // read each costs more than the bytes.
+  static constexpr std::size_t kReadAhead = 16;
+  enum : std::uint8_t { kUnread, kReading, kRead };
 
-// A file mapped read-only, with the descriptor it was mapped from.
-struct TMapping {
-  void* addr = MAP_FAILED;
-  std::size_t size = 0;
   int fd = -1;
-  ~TMapping() {
-    if (addr != MAP_FAILED) ::munmap(addr, size);
+  std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  struct stat opened {};
+  mutable std::mutex lock;
+  mutable std::condition_variable done;
+  mutable std::vector<std::uint8_t> pages;  // per page: kUnread, kReading or kRead
+  mutable bool changed = false;
+
+  ~TFileBytes() {
+    if (bytes) ::munmap(bytes, size);
     if (fd >= 0) ::close(fd);
+  }
+
+  // The content's size and time: a file renamed or removed meanwhile is still the one opened.
+  bool Same(const struct stat& now) const {
+    return now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+  }
+
+  // Reads the whole pages [first, end) from the file; false on a short read.
+  bool ReadPages(std::size_t first, std::size_t end) const {
+    std::size_t at = first * kPage;
+    const std::size_t stop = std::min(end * kPage, size);
+#ifdef MADV_POPULATE_WRITE
+    // The pages in one call, not one fault each while the file is copied into them.
+    static_cast<void>(::madvise(bytes + at, end * kPage - at, MADV_POPULATE_WRITE));
+#endif
+    while (at < stop) {
+      const ssize_t n = ::pread(fd, bytes + at, stop - at, off_t(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += std::size_t(n);
+    }
+    return true;
+  }
+
+  // Pages are read outside the lock, each by the one caller that claimed it, so that readers of
+  // different parts do not wait for each other.
+  bool Fill(std::uint64_t offset, std::uint64_t count, bool ahead) const {
+    const std::size_t first = std::size_t(offset / kPage);
+    const std::size_t end = std::size_t((offset + count + kPage - 1) / kPage);
+    std::vector<std::pair<std::size_t, std::size_t>> mine;
+    std::unique_lock<std::mutex> hold(lock);
+    if (changed) return false;
+    for (std::size_t p = first; p < end;) {
+      if (pages[p] != kUnread) {
+        ++p;
+        continue;
+      }
+      std::size_t q = p;
+      const std::size_t stop = ahead ? std::min(pages.size(), std::max(end, p + kReadAhead)) : end;
+      while (q < stop && pages[q] == kUnread) pages[q++] = kReading;
+      mine.emplace_back(p, q);
+      p = q;
+    }
+    if (!mine.empty()) {
+      hold.unlock();
+      bool ok = true;
+      for (const auto& [p, q] : mine) ok = ok && ReadPages(p, q);
+      // Bytes read after the file was cut short or written may not belong with those before.
+      struct stat now;
+      ok = ok && ::fstat(fd, &now) == 0 && Same(now);
+      hold.lock();
+      for (const auto& [p, q] : mine)
+        for (std::size_t k = p; k < q; ++k) pages[k] = ok ? kRead : kUnread;
+      if (!ok) changed = true;
+      done.notify_all();
+    }
+    done.wait(hold, [&] {
+      if (changed) return true;
+      for (std::size_t p = first; p < end; ++p)
+        if (pages[p] != kRead) return false;
+      return true;
+    });
+    return !changed;
   }
 };
 
-}  // namespace
+bool TPeModule::Fill(std::uint64_t offset, std::uint64_t count, bool Ahead) const {
+  if (offset > size_ || count > size_ - offset) return false;
+  return !file_ || count == 0 || file_->Fill(offset, count, Ahead);
+}
+
+bool TPeModule::Changed() const {
+  if (!file_) return false;
+  struct stat now;
+  const std::lock_guard<std::mutex> hold(file_->lock);
+  if (!file_->changed && (::fstat(file_->fd, &now) != 0 || !file_->Same(now)))
+    file_->changed = true;
+  return file_->changed;
+}
+
+int TPeModule::FileDescriptor() const { return file_ ? file_->fd : -1; }
+
+TModuleReader TPeModule::Reader() const {
+  if (!file_) return nullptr;
+  const std::shared_ptr<const void> keep = owner_;
+  const TFileBytes* file = file_;
+  const std::size_t size = size_;
+  return [keep, file, size](std::uint64_t offset, std::uint64_t count) {
+    if (offset > size || count > size - offset) return false;
+    return count == 0 || file->Fill(offset, count, true);
+  };
+}
 
 HMODULE LoadLibraryEx(const std::string& FileName) {
   // Not blocking: a pipe or device would otherwise wait for a writer.
-  auto map = std::make_shared<TMapping>();
-  map->fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (map->fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(map->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+  auto file = std::make_shared<TPeModule::TFileBytes>();
+  file->fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file->fd < 0) return nullptr;
+  struct stat& st = file->opened;
+  if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       std::uint64_t(st.st_size) > kMaxModuleBytes || st.st_size == 0)
     return nullptr;
-  map->size = std::size_t(st.st_size);
-  map->addr = ::mmap(nullptr, map->size, PROT_READ, MAP_PRIVATE, map->fd, 0);
-  if (map->addr != MAP_FAILED) {
-    const auto* data = static_cast<const std::uint8_t*>(map->addr);
-    const int fd = map->fd;
-    return TPeModule::Parse(std::move(map), data, st.st_size, fd);
-  }
-  // A file system that cannot map: the file is read whole.
-  std::vector<std::uint8_t> bytes(map->size);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(map->fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  // A file that shrank while read is taken as it was read.
-  bytes.resize(done);
-  return TPeModule::Parse(std::move(bytes));
+  file->size = std::size_t(st.st_size);
+  // Pages never asked for cost nothing.
+  void* room = ::mmap(nullptr, file->size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return nullptr;
+  file->bytes = static_cast<std::uint8_t*>(room);
+  file->pages.assign((file->size + TPeModule::TFileBytes::kPage - 1) / TPeModule::TFileBytes::kPage,
+                     TPeModule::TFileBytes::kUnread);
+  std::unique_ptr<TPeModule> m(new TPeModule);
+  m->data_ = file->bytes;
+  m->size_ = file->size;
+  m->file_ = file.get();
+  m->owner_ = std::move(file);
+  if (!m->ParseHeaders()) return nullptr;
+  m->ParseResources();
+  if (m->file_->changed) return nullptr;
+  return m;
 }
 
 namespace {
@@ -359,8 +462,14 @@ HRSRC FindResourceEx(const TPeModule* Module, const TResName& Type, const TResNa
 }
 
 const std::uint8_t* LoadResource(const TPeModule* Module, HRSRC Res) {
+  return Res ? LoadResourceHead(Module, Res, Res->Size) : nullptr;
+}
+
+const std::uint8_t* LoadResourceHead(const TPeModule* Module, HRSRC Res, std::uint32_t Count) {
   std::size_t offset = 0;
-  if (!Module || !Res || !Module->RvaToOffset(Res->DataRva, Res->Size, offset)) return nullptr;
+  if (!Module || !Res || !Module->RvaToOffset(Res->DataRva, Res->Size, offset) ||
+      !Module->Fill(offset, std::min(Count, Res->Size), Count >= Res->Size))
+    return nullptr;
   return Module->Data() + offset;
 }
 

@@ -1,10 +1,13 @@
 // Executables and DLLs opened as data: the headers, the section table and the resource
 // directory of PE32 and PE32+ files. No code of a module is ever run; every offset and size
-// read from the file is checked against it before use.
+// read from the file is checked against it before use. A module opened from a file is read
+// into memory of its own as its parts are needed (never mapped), so that a file another process
+// cuts short or rewrites meanwhile gives a failed read, not a fault.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,23 +73,42 @@ constexpr int kDirResource = 2;
 constexpr int kDirSecurity = 4;
 constexpr int kDirDebug = 6;
 
+class TPeModule;
+using HMODULE = std::unique_ptr<TPeModule>;
+// Makes count bytes of a module from a file offset on hold the file's; false when they cannot.
+using TModuleReader = std::function<bool(std::uint64_t Offset, std::uint64_t Count)>;
+
 class TPeModule {
  public:
   // Parses the bytes of a module; null for anything that is not a PE32 or PE32+ file whose
   // headers and sections lie inside it.
   static std::unique_ptr<TPeModule> Parse(std::vector<std::uint8_t> bytes);
   static std::unique_ptr<TPeModule> Parse(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
-  // Bytes that Owner keeps alive (and unchanged) for as long as the module lives. Fd, when not
-  // -1, is an open descriptor of the file that holds them from offset 0, for copies that need
-  // not pass through memory.
+  // Bytes that Owner keeps alive (and unchanged) for as long as the module lives.
   static std::unique_ptr<TPeModule> Parse(std::shared_ptr<const void> Owner,
-                                          const std::uint8_t* Data, std::size_t Size, int Fd = -1);
+                                          const std::uint8_t* Data, std::size_t Size);
 
+  // The module's bytes at their file offsets. For a module opened from a file only the bytes
+  // Fill has taken are read; the others read as zeros.
   const std::uint8_t* Data() const { return data_; }
   std::size_t Size() const { return size_; }
-  int FileDescriptor() const { return fd_; }
+  // Makes Data()'s count bytes from offset on hold the file's bytes, reading what is not read
+  // yet (with Ahead, what follows too, up to a read's worth); safe on any thread. False when
+  // they do not all lie in the module or could not be read as they were when it was opened:
+  // once the file was found shorter or changed, no further bytes are had (and Changed() is
+  // true).
+  bool Fill(std::uint64_t offset, std::uint64_t count, bool Ahead = true) const;
+  // Whether the module's file is no longer what was opened (cut short, written, replaced in
+  // place); false for a module parsed from memory.
+  bool Changed() const;
+  // An open descriptor of the module's file, which holds Data() from offset 0, for copies that
+  // need not pass through memory; -1 for a module parsed from memory.
+  int FileDescriptor() const;
   // What keeps Data() alive.
   const std::shared_ptr<const void>& Owner() const { return owner_; }
+  // Fill for as long as the reader lives, which keeps Data() alive; null for a module parsed
+  // from memory, whose bytes are all there.
+  TModuleReader Reader() const;
   bool IsPe32Plus() const { return plus_; }
   const std::vector<TSection>& Sections() const { return sections_; }
   TDataDirectory Directory(int index) const;
@@ -108,6 +130,9 @@ class TPeModule {
   bool RvaToOffset(std::uint32_t rva, std::uint32_t count, std::size_t& offset) const;
 
  private:
+  struct TFileBytes;
+  friend HMODULE LoadLibraryEx(const std::string& FileName);
+
   TPeModule() = default;
   bool ParseHeaders();
   void ParseResources();
@@ -115,7 +140,7 @@ class TPeModule {
   std::shared_ptr<const void> owner_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  int fd_ = -1;
+  TFileBytes* file_ = nullptr;  // owned through owner_; null for bytes in memory
   bool plus_ = false;
   std::size_t peOffset_ = 0;
   std::size_t sectionTable_ = 0;
@@ -129,12 +154,11 @@ class TPeModule {
   bool resourcesValid_ = true;
 };
 
-using HMODULE = std::unique_ptr<TPeModule>;
 // A found resource: one language of one name, pointing into its module's tree.
 using HRSRC = const TResLang*;
 
-// Opens a module file as data: mapped, not read, so that only the parts used are ever
-// loaded; null when it cannot be opened or is no module.
+// Opens a module file as data, reading only its headers and resource directory; the rest is
+// read as it is used. Null when it cannot be opened, is no module or changed while read.
 HMODULE LoadLibraryEx(const std::string& FileName);
 
 using ENUMRESNAMEPROC = bool (*)(const TPeModule* Module, const TResName& Type,
@@ -153,8 +177,13 @@ bool EnumResourceLanguages(const TPeModule* Module, const TResName& Type, const 
 HRSRC FindResource(const TPeModule* Module, const TResName& Name, const TResName& Type);
 HRSRC FindResourceEx(const TPeModule* Module, const TResName& Type, const TResName& Name,
                      std::uint16_t Lang);
-// The resource's bytes inside the module; null when they lie outside the file.
+// The resource's bytes inside the module; null when they lie outside the file or cannot be read
+// (see TPeModule::Fill).
 const std::uint8_t* LoadResource(const TPeModule* Module, HRSRC Res);
+// The same with only its first Count bytes read (all of them when it is shorter): enough for
+// the headers of a block whose size alone matters. The bytes behind them read as zeros until
+// LoadResource reads them.
+const std::uint8_t* LoadResourceHead(const TPeModule* Module, HRSRC Res, std::uint32_t Count);
 inline const std::uint8_t* LockResource(const std::uint8_t* Data) { return Data; }
 std::uint32_t SizeofResource(const TPeModule* Module, HRSRC Res);
 

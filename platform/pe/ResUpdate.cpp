@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -161,8 +162,9 @@ class TLayout {
     return true;
   }
 
-  // The checksum of the new file, reading kept bytes from the old file where there is one.
-  std::uint32_t CheckSum() const {
+  // The checksum of the new file, reading kept bytes from the old file where there is one;
+  // false when they cannot all be read.
+  bool CheckSum(std::uint32_t& Sum) const {
     TCheckSum sum;
     std::vector<std::uint8_t> chunk;
     for (const Piece& p : pieces_) {
@@ -175,18 +177,25 @@ class TLayout {
       for (std::uint64_t done = 0; done < p.size;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(p.size - done, chunk.size()));
         const ssize_t got = ::pread(m_.FileDescriptor(), chunk.data(), n, off_t(p.from + done));
-        // A file cut short while read is summed from its mapped bytes.
-        sum.Add(got == ssize_t(n) ? chunk.data() : p.data + done, n);
-        done += n;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        sum.Add(chunk.data(), std::size_t(got));
+        done += std::uint64_t(got);
       }
     }
-    return sum.Finish();
+    Sum = sum.Finish();
+    return true;
   }
 
-  void Flatten(std::vector<std::uint8_t>& out) const {
+  // False when kept bytes of the old module cannot be read.
+  bool Flatten(std::vector<std::uint8_t>& out) const {
     out.clear();
     out.reserve(std::size_t(size_));
-    for (const Piece& p : pieces_) out.insert(out.end(), p.data, p.data + p.size);
+    for (const Piece& p : pieces_) {
+      if (p.kept && !m_.Fill(p.from, p.size)) return false;
+      out.insert(out.end(), p.data, p.data + p.size);
+    }
+    return true;
   }
 
   // The new file with only the bytes made here in place (headers, the resource directory):
@@ -246,7 +255,7 @@ struct TNewSection {
     for (const std::size_t f : rvaFields) WriteU32(d + f, ReadU32(d + f) + rva);
     for (const auto& [at, item] : data) {
       out.PadTo(base + at);
-      out.Refer(item->Data.data(), item->Data.size());
+      out.Refer(item->Data.address(), item->Data.size());
     }
     out.PadTo(base + size);
   }
@@ -366,8 +375,10 @@ bool ReadsBack(const std::unique_ptr<TPeModule>& m, const std::vector<TResItem>&
     std::size_t at = 0;
     if (!m->RvaToOffset(r->DataRva, r->Size, at)) return false;
     const std::uint8_t* data = layout.At(at, r->Size);
-    if (!data || (data != it.Data.data() && std::memcmp(data, it.Data.data(), r->Size) != 0))
-      return false;
+    if (!data) return false;
+    if (data == it.Data.address()) continue;
+    const std::uint8_t* want = it.Data.data();
+    if (!want || std::memcmp(data, want, r->Size) != 0) return false;
   }
   return true;
 }
@@ -405,6 +416,7 @@ bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& 
   const std::size_t table = Module.SectionTableOffset();
   const std::uint64_t headersEnd = std::min<std::uint64_t>(Module.SizeOfHeaders(), firstRaw);
   if (table + 40 * sections.size() > headersEnd) return Fail(Why, "headers overlap the sections");
+  if (!Module.Fill(0, headersEnd)) return Fail(Why, "headers cannot be read");
 
   // The old resource section: the one the directory starts, holding nothing another directory
   // names.
@@ -570,6 +582,7 @@ bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& 
   std::size_t debugAt = 0;
   if (debug.VirtualAddress && debug.Size >= 28 &&
       Module.RvaToOffset(debug.VirtualAddress, debug.Size, debugAt)) {
+    if (!Module.Fill(debugAt, debug.Size)) return Fail(Why, "debug directory cannot be read");
     for (std::uint32_t k = 0; k + 28 <= debug.Size; k += 28) {
       const std::size_t field = debugAt + k + 24;
       const std::uint32_t ptr = ReadU32(&in[field]);
@@ -587,17 +600,26 @@ bool Plan(const TPeModule& Module, const std::vector<TResItem>& Items, TLayout& 
     WriteU32(&hdr[opt + 64], 0);
     if (SumAt)
       *SumAt = opt + 64;
+    else if (std::uint32_t sum; out.CheckSum(sum))
+      WriteU32(&hdr[opt + 64], sum);
     else
-      WriteU32(&hdr[opt + 64], out.CheckSum());
+      return Fail(Why, "module cannot be read");
   }
   return true;
 }
 
 }  // namespace
 
+const std::uint8_t* TResData::data() const {
+  if (!view_) return own_.data();
+  return !read_ || read_() ? view_ : nullptr;
+}
+
 bool TResData::operator==(const TResData& o) const {
-  return size() == o.size() &&
-         (size() == 0 || data() == o.data() || std::memcmp(data(), o.data(), size()) == 0);
+  if (size() != o.size()) return false;
+  if (size() == 0 || address() == o.address()) return true;
+  const std::uint8_t *a = data(), *b = o.data();
+  return a && b && std::memcmp(a, b, size()) == 0;
 }
 
 std::uint32_t PeCheckSum(const std::vector<std::uint8_t>& Bytes, std::size_t CheckSumOffset) {
@@ -612,13 +634,21 @@ std::uint32_t PeCheckSum(const std::vector<std::uint8_t>& Bytes, std::size_t Che
 
 bool ReadAllResources(const TPeModule& Module, std::vector<TResItem>& Items) {
   if (!Module.ResourcesValid()) return false;
+  const TModuleReader reader = Module.Reader();
   for (const TResTypeNode& t : Module.Resources())
     for (const TResNameNode& n : t.Names)
       for (const TResLang& l : n.Langs) {
-        const std::uint8_t* data = LoadResource(&Module, &l);
+        // Where the bytes lie, not read: what the module keeps is copied file to file.
+        const std::uint8_t* data = LoadResourceHead(&Module, &l, 0);
         if (!data && l.Size) return false;
-        Items.push_back(TResItem{t.Type, n.Name, l.Lang, l.CodePage,
-                                 TResData::View(Module.Owner(), data, data ? l.Size : 0)});
+        std::function<bool()> read;
+        if (reader && data)
+          read = [reader, at = std::uint64_t(data - Module.Data()), count = l.Size] {
+            return reader(at, count);
+          };
+        Items.push_back(
+            TResItem{t.Type, n.Name, l.Lang, l.CodePage,
+                     TResData::View(Module.Owner(), data, data ? l.Size : 0, std::move(read))});
       }
   return true;
 }
@@ -628,7 +658,7 @@ bool RebuildModule(const TPeModule& Module, const std::vector<TResItem>& Items,
   TLayout layout(Module);
   if (!Plan(Module, Items, layout, Why)) return false;
   auto written = std::make_shared<std::vector<std::uint8_t>>();
-  layout.Flatten(*written);
+  if (!layout.Flatten(*written)) return Fail(Why, "module cannot be read");
   // What we wrote must read back as the module with exactly these resources.
   if (!ReadsBack(TPeModule::Parse(written), Items, layout))
     return Fail(Why, "rewritten module does not read back");
@@ -689,15 +719,19 @@ bool EndUpdateResource(HUPDATE Update, bool Discard, const std::function<bool()>
                            Update->Items, layout))
     return false;
   // The checksum reads the kept bytes while they are copied, and goes in behind them.
-  std::future<std::uint32_t> sum;
-  if (sumAt) sum = RunAside([&layout] { return layout.CheckSum(); });
+  std::uint32_t checksum = 0;
+  std::future<bool> sum;
+  if (sumAt) sum = RunAside([&layout, &checksum] { return layout.CheckSum(checksum); });
   TSafeFile file;
   if (!file.Open(Update->FileName) || !layout.Write(file)) return false;
   if (sumAt) {
     std::uint8_t field[4];
-    WriteU32(field, sum.get());
+    if (!sum.get()) return false;
+    WriteU32(field, checksum);
     if (!file.WriteAt(sumAt, field, sizeof field)) return false;
   }
+  // Bytes copied from a module that changed meanwhile may not belong together.
+  if (Update->Module->Changed()) return false;
   return (!Confirm || Confirm()) && file.Commit();
 }
 

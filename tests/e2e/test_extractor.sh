@@ -105,6 +105,7 @@ xdotool key Return
 wait_for test -f copy.exe || fail "no copy written"
 sleep 1
 cmp -s app.exe original.exe || fail "the opened module changed"
+[ "$(stat -c %a copy.exe)" = "$(stat -c %a app.exe)" ] || fail "the copy has other permissions"
 wrestool -x -t 14 -n MAINICON -o replaced.ico copy.exe
 icotool -l replaced.ico | grep -q -- '--width=48 --height=48' || fail "the copy's group is not the new icon"
 [ -z "$(x86_64-w64-mingw32-objdump -p copy.exe 2>&1 >/dev/null)" ] || fail "objdump complains"

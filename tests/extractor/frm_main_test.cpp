@@ -1,6 +1,7 @@
 #include "extractor/frm_main.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -298,7 +299,7 @@ TEST_F(Window, ReplacingAGroupInACopy) {
   EXPECT_EQ(frm.FileName, QString::fromStdString(module));
   EXPECT_EQ(frm.edtName->text(), "app###");
   ASSERT_EQ(frm.ListBox1->count(), 2);
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(dir.File("copy.exe"), pe::TResName::Str(u"MAINICON")));
   ASSERT_EQ(doc.ImageCount(), 2);
   EXPECT_EQ(doc.IR()->Images[1].Width, 64u);
@@ -447,6 +448,43 @@ TEST_F(Window, GroupsOfMoreThan32ImagesAreSavedCutWithOneWord) {
   EXPECT_EQ(Texts(),
             std::vector<std::string>{"2 个图标组的图像多于 32 个, 只保存了每组的前 32 个."});
   EXPECT_EQ(frm.StatusPanel1->text(), QString::fromUtf8("提取图标成功"));
+}
+
+// The replacement takes the first 32 images of a larger file and says so as the saves do; the
+// copy keeps the module's permissions (less the umask), so that a program stays one.
+TEST_F(Window, ReplacingFromAFileOfMoreThan32ImagesSaysSoAndTheCopyKeepsTheMode) {
+  ASSERT_EQ(::chmod(module.c_str(), 0750), 0);
+  const mode_t umask = ::umask(022);
+  std::vector<icofix::Image> forty, thirtyTwo;
+  for (int i = 0; i < 40; ++i) forty.push_back(Img(16, 16, 24, BYTE(i)));
+  for (int i = 0; i < 32; ++i) thirtyTwo.push_back(Img(16, 16, 4, BYTE(i)));
+  icofix::WriteAll(dir.File("forty.ico"), icofix::IcoFile(forty));
+  icofix::WriteAll(dir.File("thirty-two.ico"), icofix::IcoFile(thirtyTwo));
+  struct Case {
+    const char* ico;
+    std::vector<std::string> said;
+  } const cases[] = {
+      {"thirty-two.ico", {}},
+      {"forty.ico", {"图标文件中有 40 个图像, 图标组只写入了前 32 个."}},
+  };
+  for (const Case& c : cases) {
+    TfrmMain frm;
+    Open(frm, module);
+    frm.ListBox1->setCurrentRow(0);
+    Answer(frm.OpenDlg2, dir.File(c.ico));
+    Answer(frm.SaveDlg2, dir.File("copy.exe"));
+    messages.shown.clear();
+    QTest::mouseClick(frm.btnReplace, Qt::LeftButton);
+    EXPECT_EQ(Texts(), c.said) << c.ico;
+    struct stat st;
+    ASSERT_EQ(::stat(dir.File("copy.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << c.ico;
+    TZmModuleIcon doc;
+    ASSERT_TRUE(doc.LoadFromModule(dir.File("copy.exe"), pe::TResName::Str(u"MAINICON")));
+    EXPECT_EQ(doc.ImageCount(), 32) << c.ico;
+    std::filesystem::remove(dir.File("copy.exe"));
+  }
+  ::umask(umask);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "extractor/ov_BmpModule.h"
 #include "icon/ov_IcoClass.h"
 #include "pe_fixture.h"
+#include "platform/pe/PeBytes.h"
 #include "platform/pe/ResUpdate.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST_F(ModuleIcons, GroupsLoadWithTheirImagesAsStored) {
     EXPECT_EQ(Bytes(im.Data.get(), im.Data.get() + im.DataSize),
               Resource(mod, pe::RT_ICON, TResName::Int(WORD(i + 1)), 0x409));
   }
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"mainIcon")));
   EXPECT_EQ(doc.ImageCount(), 3);
   // The second load is refused by the guard in the extractor's words.
@@ -76,11 +77,11 @@ TEST_F(ModuleIcons, LargeGroupsAndPngImages) {
   const std::string mod =
       pefix::Build(dir.path(), {{"FORTY", forty}, {"PNG", {png, Img(32, 32, 4)}}});
   ASSERT_FALSE(mod.empty());
-  TZmIcon doc;
+  TZmModuleIcon doc;
   ASSERT_TRUE(doc.LoadFromModule(mod, TResName::Str(u"FORTY")));
   EXPECT_EQ(doc.ImageCount(), 32);
   EXPECT_EQ(doc.SourceImageCount(), 40);
-  TZmIcon withPng;
+  TZmModuleIcon withPng;
   ASSERT_TRUE(withPng.LoadFromModule(mod, TResName::Str(u"PNG")));
   ASSERT_EQ(withPng.ImageCount(), 2);
   EXPECT_EQ(withPng.SourceImageCount(), 2);
@@ -102,7 +103,7 @@ TEST_F(ModuleIcons, FailuresSayOnlyWhatThePartSays) {
   EXPECT_FALSE(ReadIconGroup(mod, std::make_unique<TResName>(TResName::Int(77)).get()));
   const TResName lost = TResName::Str(u"LOST");
   EXPECT_FALSE(ReadIconGroup(mod, &lost));
-  TZmIcon doc;
+  TZmModuleIcon doc;
   EXPECT_FALSE(doc.LoadFromModule(mod, TResName::Str(u"EMPTY")));
   EXPECT_EQ(doc.ImageCount(), 0);
   EXPECT_EQ(doc.IR(), nullptr);
@@ -160,7 +161,7 @@ TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
   };
   std::vector<Loaded> alone;
   for (const TResName& n : names) {
-    TZmIcon doc;
+    TZmModuleIcon doc;
     const bool ok = doc.LoadFromModule(m.get(), mod, n);
     alone.push_back(saved(doc, ok));
   }
@@ -188,6 +189,72 @@ TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
     ++calls;
   });
   EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Another process cuts the module short or writes into it while its groups are read ahead and
+// saved: the groups read before are saved whole, every later one comes as not loaded (the
+// window's failed-group message), and nothing is shown from the readers. The images are larger
+// than one read of the module, so that no later group is read with an earlier one.
+TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsTheRestAndNeverFaults) {
+  std::vector<pefix::Group> groups;
+  for (int g = 0; g < 8; ++g)
+    groups.push_back({std::to_string(g + 1), {Img(256, 256, 32, BYTE(g + 1)), Img(16, 16, 4)}});
+  const std::string mod = pefix::Build(dir.path(), groups, pefix::Kind::Dll64, "m.dll");
+  ASSERT_FALSE(mod.empty());
+  std::vector<TResName> names;
+  for (int g = 0; g < 8; ++g) names.push_back(TResName::Int(WORD(g + 1)));
+  std::vector<Bytes> alone;
+  for (const TResName& n : names) {
+    TZmModuleIcon doc;
+    ASSERT_TRUE(doc.LoadFromModule(mod, n));
+    alone.emplace_back();
+    ASSERT_TRUE(doc.SaveToMemory(alone.back()));
+  }
+  // Where the fifth group's first image lies: the bytes written into it.
+  std::size_t fifth = 0;
+  {
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    const BYTE* group = pe::LoadResource(
+        m.get(), pe::FindResource(m.get(), names[4], TResName::Int(pe::RT_GROUP_ICON)));
+    ASSERT_TRUE(group);
+    const pe::HRSRC image = pe::FindResource(m.get(), TResName::Int(pe::ReadU16(group + 6 + 12)),
+                                             TResName::Int(pe::RT_ICON));
+    ASSERT_TRUE(image && m->RvaToOffset(image->DataRva, image->Size, fifth));
+  }
+  const std::string pristine = dir.File("pristine.dll");
+  std::filesystem::copy_file(mod, pristine);
+
+  const std::string quoted = pefix::Quote(mod);
+  const std::string commands[] = {
+      "truncate -s 4096 " + quoted,
+      "head -c 4000 /dev/zero | dd of=" + quoted + " bs=1 seek=" + std::to_string(fifth + 200) +
+          " conv=notrunc 2>/dev/null",
+  };
+  for (const std::string& command : commands) {
+    std::filesystem::copy_file(pristine, mod, std::filesystem::copy_options::overwrite_existing);
+    // An old time, so that the change cannot fall in the same tick of the clock.
+    ASSERT_EQ(pefix::Run("touch -d 2001-01-01 " + quoted).status, 0);
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    ASSERT_TRUE(m);
+    std::vector<int> loaded;
+    // One group read at a time, so that the change comes between the third and the fourth.
+    LoadIconGroups(
+        m.get(), mod, names,
+        [&](std::size_t i, TZmIcon& doc, bool ok) {
+          Bytes saved;
+          if (ok) {
+            EXPECT_TRUE(doc.SaveToMemory(saved));
+            EXPECT_EQ(saved, alone[i]) << command << ", group " << i;
+            loaded.push_back(int(i));
+          }
+          if (i == 2) {
+            EXPECT_EQ(pefix::Run(command).status, 0);
+          }
+        },
+        0);
+    EXPECT_EQ(loaded, (std::vector<int>{0, 1, 2})) << command;
+  }
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -282,7 +349,7 @@ TEST_F(ModuleIcons, NewImagesNeverOverwriteAnotherGroupsImages) {
     ids.push_back(g.id);
   // 1 to 3 belong to group 2; the old image 4 of MAINICON may be reused.
   EXPECT_EQ(ids, (std::vector<int>{4, 5, 6}));
-  TZmIcon other;
+  TZmModuleIcon other;
   ASSERT_TRUE(other.LoadFromModule(mod, TResName::Int(2)));
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Bytes(other.IR()->Images[i].Data.get(),

@@ -324,4 +324,74 @@ TEST(LoadedModules, KeepWhatTheyLoadedWhenTheFileIsReplaced) {
   EXPECT_FALSE(pe::LoadLibraryEx(a));
 }
 
+// Another process cuts the module short, or writes into it, while it is open: what was read
+// stays readable until the change is seen, nothing read afterwards is taken, and a rewrite of
+// such a module writes nothing. The images are larger than one read of the module.
+TEST(LoadedModules, AFileChangedByAnotherProcessGivesFailedReadsNotAFault) {
+  struct Case {
+    const char* what;
+    std::string command;  // %s: the module
+  } const cases[] = {
+      {"cut short", "truncate -s 2048 %s"},
+      {"written in place", "printf 'xxxxxxxx' | dd of=%s bs=1 seek=3000 conv=notrunc 2>/dev/null"},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    const std::string mod = pefix::Build(dir.path(),
+                                         {{"A", {pefix::Img(128, 128, 32, 1)}},
+                                          {"B", {pefix::Img(128, 128, 32, 2)}},
+                                          {"C", {pefix::Img(128, 128, 32, 3)}}},
+                                         pefix::Kind::Dll64, "m.dll");
+    ASSERT_FALSE(mod.empty());
+    // An old time, so that the change cannot fall in the same tick of the clock.
+    ASSERT_EQ(pefix::Run("touch -d 2001-01-01 " + pefix::Quote(mod)).status, 0);
+    const std::string command = c.command.substr(0, c.command.find("%s")) + pefix::Quote(mod) +
+                                c.command.substr(c.command.find("%s") + 2);
+    const auto image = [](const pe::TPeModule* m, WORD id) {
+      return pe::FindResource(m, TResName::Int(id), TResName::Int(pe::RT_ICON));
+    };
+
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    ASSERT_TRUE(m);
+    const std::uint8_t* first = pe::LoadResource(m.get(), image(m.get(), 1));
+    ASSERT_TRUE(first) << c.what;
+    const Bytes before(first, first + image(m.get(), 1)->Size);
+    std::vector<pe::TResItem> items;
+    ASSERT_TRUE(pe::ReadAllResources(*m, items));
+    pe::HUPDATE update = pe::BeginUpdateResource(mod, pe::LoadLibraryEx(mod), false);
+    ASSERT_TRUE(update);
+    const Bytes icon = Block(16, 16, 4, -1, 9);
+    ASSERT_TRUE(pe::UpdateResource(update.get(), TResName::Int(pe::RT_ICON), TResName::Int(1),
+                                   0x409, icon.data(), std::uint32_t(icon.size())));
+    EXPECT_FALSE(m->Changed());
+
+    ASSERT_EQ(pefix::Run(command).status, 0) << c.what;
+    const Bytes changed = icofix::ReadAll(mod);
+    EXPECT_EQ(Bytes(first, first + before.size()), before) << c.what;
+    EXPECT_FALSE(pe::LoadResource(m.get(), image(m.get(), 3))) << c.what;
+    EXPECT_TRUE(m->Changed()) << c.what;
+    // Once seen, nothing more is had.
+    EXPECT_FALSE(pe::LoadResource(m.get(), image(m.get(), 1))) << c.what;
+    const auto third = std::find_if(items.begin(), items.end(), [](const pe::TResItem& it) {
+      return it.Type.Id == pe::RT_ICON && it.Name.Id == 3;
+    });
+    ASSERT_NE(third, items.end());
+    EXPECT_FALSE(third->Data.data()) << c.what;
+    std::vector<std::uint8_t> rebuilt;
+    EXPECT_FALSE(pe::RebuildModule(*m, items, rebuilt)) << c.what;
+
+    // The rewrite of the changed file fails, leaving it as the other process made it and no
+    // new file beside it.
+    EXPECT_FALSE(pe::EndUpdateResource(std::move(update), false)) << c.what;
+    EXPECT_EQ(icofix::ReadAll(mod), changed) << c.what;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind(".m.dll", 0) == 0; }),
+              0)
+        << c.what;
+  }
+}
+
 }  // namespace
