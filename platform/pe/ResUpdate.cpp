@@ -79,11 +79,11 @@ class TCheckSum {
   bool odd_ = false;
 };
 
-// The module as it will be written: pieces in file order, each bytes of the old module (copied
+// The module as it will be written: spans in file order, each bytes of the old module (copied
 // from its file where it has one), bytes an item owns, or bytes made here.
 class TLayout {
  public:
-  struct Piece {
+  struct Span {
     const std::uint8_t* data;
     std::uint64_t size;
     bool kept;  // the old module's bytes from offset from on
@@ -121,8 +121,8 @@ class TLayout {
 
   // Where an old file offset lands in the new file; false for bytes that are not kept.
   bool Map(std::uint64_t old, std::uint64_t& out) const {
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-      const Piece& p = pieces_[i];
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      const Span& p = spans_[i];
       if (p.kept && old >= p.from && old - p.from < p.size) {
         out = starts_[i] + (old - p.from);
         return true;
@@ -131,34 +131,34 @@ class TLayout {
     return false;
   }
 
-  // The bytes [at, at + n) of the new file when they lie in one piece; null otherwise.
+  // The bytes [at, at + n) of the new file when they lie in one span; null otherwise.
   const std::uint8_t* At(std::uint64_t at, std::uint64_t n) const {
     const std::size_t i = Find(at);
-    if (i == pieces_.size() || at - starts_[i] + n > pieces_[i].size) return nullptr;
-    return pieces_[i].data + (at - starts_[i]);
+    if (i == spans_.size() || at - starts_[i] + n > spans_[i].size) return nullptr;
+    return spans_[i].data + (at - starts_[i]);
   }
 
-  // Sets a 32-bit field of the new file; false when it does not lie in one piece.
+  // Sets a 32-bit field of the new file; false when it does not lie in one span.
   bool Patch32(std::uint64_t at, std::uint32_t v) {
     std::size_t i = Find(at);
-    if (i == pieces_.size() || at - starts_[i] + 4 > pieces_[i].size) return false;
-    if (!pieces_[i].own) {
-      // The field gets four bytes of its own between the two halves of the piece.
-      const Piece whole = pieces_[i];
+    if (i == spans_.size() || at - starts_[i] + 4 > spans_[i].size) return false;
+    if (!spans_[i].own) {
+      // The field gets four bytes of its own between the two halves of the span.
+      const Span whole = spans_[i];
       const std::uint64_t head = at - starts_[i];
       owned_.emplace_back(whole.data + head, whole.data + head + 4);
       std::uint8_t* four = owned_.back().data();
-      const Piece parts[3] = {{whole.data, head, whole.kept, whole.from, nullptr},
-                              {four, 4, false, 0, four},
-                              {whole.data + head + 4, whole.size - head - 4, whole.kept,
-                               whole.from + head + 4, nullptr}};
-      pieces_.erase(pieces_.begin() + std::ptrdiff_t(i));
-      pieces_.insert(pieces_.begin() + std::ptrdiff_t(i), parts, parts + 3);
+      const Span parts[3] = {{whole.data, head, whole.kept, whole.from, nullptr},
+                             {four, 4, false, 0, four},
+                             {whole.data + head + 4, whole.size - head - 4, whole.kept,
+                              whole.from + head + 4, nullptr}};
+      spans_.erase(spans_.begin() + std::ptrdiff_t(i));
+      spans_.insert(spans_.begin() + std::ptrdiff_t(i), parts, parts + 3);
       starts_.insert(starts_.begin() + std::ptrdiff_t(i) + 1,
                      {starts_[i] + head, starts_[i] + head + 4});
       i += 1;
     }
-    WriteU32(pieces_[i].own + (at - starts_[i]), v);
+    WriteU32(spans_[i].own + (at - starts_[i]), v);
     return true;
   }
 
@@ -167,7 +167,7 @@ class TLayout {
   bool CheckSum(std::uint32_t& Sum) const {
     TCheckSum sum;
     std::vector<std::uint8_t> chunk;
-    for (const Piece& p : pieces_) {
+    for (const Span& p : spans_) {
       if (!p.kept || m_.FileDescriptor() < 0) {
         sum.Add(p.data, std::size_t(p.size));
         continue;
@@ -191,7 +191,7 @@ class TLayout {
   bool Flatten(std::vector<std::uint8_t>& out) const {
     out.clear();
     out.reserve(std::size_t(size_));
-    for (const Piece& p : pieces_) {
+    for (const Span& p : spans_) {
       if (p.kept && !m_.Fill(p.from, p.size)) return false;
       out.insert(out.end(), p.data, p.data + p.size);
     }
@@ -205,13 +205,13 @@ class TLayout {
     std::shared_ptr<std::uint8_t> probe(new (std::nothrow) std::uint8_t[std::size_t(size_)],
                                         std::default_delete<std::uint8_t[]>());
     if (!probe) return nullptr;
-    for (std::size_t i = 0; i < pieces_.size(); ++i)
-      if (pieces_[i].own) std::memcpy(probe.get() + starts_[i], pieces_[i].data, pieces_[i].size);
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+      if (spans_[i].own) std::memcpy(probe.get() + starts_[i], spans_[i].data, spans_[i].size);
     return probe;
   }
 
   bool Write(TSafeFile& file) const {
-    for (const Piece& p : pieces_) {
+    for (const Span& p : spans_) {
       const bool ok = p.kept && m_.FileDescriptor() >= 0
                           ? file.WriteFrom(m_.FileDescriptor(), p.from, p.size)
                           : file.Write(p.data, std::size_t(p.size));
@@ -221,20 +221,20 @@ class TLayout {
   }
 
  private:
-  void Push(const Piece& p) {
-    pieces_.push_back(p);
+  void Push(const Span& p) {
+    spans_.push_back(p);
     starts_.push_back(size_);
     size_ += p.size;
   }
   std::size_t Find(std::uint64_t at) const {
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), at);
-    if (it == starts_.begin()) return pieces_.size();
+    if (it == starts_.begin()) return spans_.size();
     const std::size_t i = std::size_t(it - starts_.begin()) - 1;
-    return at - starts_[i] < pieces_[i].size ? i : pieces_.size();
+    return at - starts_[i] < spans_[i].size ? i : spans_.size();
   }
 
   const TPeModule& m_;
-  std::vector<Piece> pieces_;
+  std::vector<Span> spans_;
   std::vector<std::uint64_t> starts_;
   std::deque<std::vector<std::uint8_t>> owned_;
   std::uint64_t size_ = 0;

@@ -2,7 +2,7 @@
 // its way and every pixel left as Fusion draws it.
 // - Qt's raster engine blends more than 95 spans at once (the toolbar's shaded line gives one span
 //   a pixel, a group box's frame edge one a row) on a pool of up to four threads and waits for
-//   them, which costs a start more than the drawing: those pieces are drawn in tiles.
+//   them, which costs a start more than the drawing: those parts are drawn in tiles.
 // - The toolbar and menu bar extension pictures, which show only in a narrow window, are asked of
 //   Fusion when first drawn: building them reads every image plugin's description.
 #pragma once
