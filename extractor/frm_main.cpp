@@ -67,26 +67,20 @@ bool SameFile(const QString& a, const QString& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-mode_t CurrentUmask() {
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
-}
-
-// Copies a file over another, which is replaced only once the copy is complete. The copy gets
-// the file's permissions, less the umask, as a copy does: a program stays a program. A file
+// Copies a file over another, which is replaced only once the copy is complete. A new copy gets
+// the file's permissions, less the umask, as cp gives them: a program stays a program. A file
 // that changed while copied gives no copy.
 bool CopyFile(const QString& from, const QString& to) {
   const int fd = ::open(Local(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st, after;
   TSafeFile out;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && out.Open(Local(to)) &&
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            out.Open(Local(to), st.st_mode & 0777) &&
             out.WriteFrom(fd, 0, std::uint64_t(st.st_size)) && ::fstat(fd, &after) == 0 &&
             after.st_size == st.st_size && after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
             after.st_mtim.tv_nsec == st.st_mtim.tv_nsec && out.Commit();
   ::close(fd);
-  if (ok) ok = ::chmod(Local(to).c_str(), st.st_mode & 0777 & ~CurrentUmask()) == 0;
   return ok;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -310,13 +309,7 @@ bool ReplaceIconGroup(WORD Lang, const pe::TResName& Group, const std::string& T
                       const std::string& IcoFile, DWORD* FileImages) {
   // The blocks go into the module exactly as they stand in the file (a PNG stays a PNG).
   const TIcoBlocksResult ico = ReadIcoBlocks(IcoFile);
-  if (FileImages) {
-    *FileImages = DWORD(ico.Blocks.size());
-    if (std::FILE* f = std::fopen(IcoFile.c_str(), "rbe")) {
-      *FileImages = std::max<DWORD>(*FileImages, ReadDirHeader(f));
-      std::fclose(f);
-    }
-  }
+  if (FileImages) *FileImages = ico.SourceImages;
   if (ico.Error != TIconReadError::None) {
     ShowIconReadError(IcoFile,
                       CheckIcoBlockData(ico.Blocks) ? ico.Error : TIconReadError::BadImage);

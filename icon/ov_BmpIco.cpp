@@ -486,7 +486,9 @@ std::unique_ptr<TIconResource> ReadIcoFile(const std::string& FileName) {
 
 TIcoBlocksResult ReadIcoBlocks(const std::string& FileName) {
   TIcoBlocksResult r;
-  r.Error = ReadFile(FileName, &r.Blocks).Error;
+  const TIconFileResult read = ReadFile(FileName, &r.Blocks);
+  r.Error = read.Error;
+  if (read.Record) r.SourceImages = read.Record->SourceImages;
   return r;
 }
 

@@ -189,6 +189,7 @@ struct TIcoBlock {
 struct [[nodiscard]] TIcoBlocksResult {
   std::vector<TIcoBlock> Blocks;  // those before the refused one, if any
   TIconReadError Error = TIconReadError::None;
+  DWORD SourceImages = 0;  // the images the file's directory counts, past 32 too; 0 if refused
 };
 
 // The blocks of an icon or cursor file as they stand, for writing elsewhere (a PNG image stays a

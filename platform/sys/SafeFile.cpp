@@ -1,6 +1,5 @@
 #include "platform/sys/SafeFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -123,13 +122,6 @@ bool FolderRefusesNames(int error) {
   return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
-// True when name in the folder open as at is still the file open as fd.
-bool StillThere(int at, const char* name, int fd) {
-  struct stat named, held;
-  return ::fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // A new record in the private folder, held locked; -1 when none can be made. It is made without
 // a name and named once locked, so that no sweep meets it unlocked.
 int CreateRecord(std::string& name) {
@@ -154,7 +146,7 @@ int CreateRecord(std::string& name) {
     std::string pattern = folder + "/" + kRecordPrefix + "XXXXXX";
     const int made = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (made < 0) return -1;
-    if (::flock(made, LOCK_EX) == 0 && StillThere(AT_FDCWD, pattern.c_str(), made)) {
+    if (::flock(made, LOCK_EX) == 0 && StillThere(AT_FDCWD, pattern, made)) {
       name = pattern;
       return made;
     }
@@ -236,23 +228,14 @@ void RecoverUnfinishedSaves() {
   if (folder.empty()) return;
   const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (at < 0) return;
-  std::vector<std::string> names;
-  const int listed = ::dup(at);
-  if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
-    while (const dirent* e = ::readdir(dir))
-      if (std::strncmp(e->d_name, kRecordPrefix, sizeof kRecordPrefix - 1) == 0)
-        names.emplace_back(e->d_name);
-    ::closedir(dir);
-  } else if (listed >= 0) {
-    ::close(listed);
-  }
-  for (const std::string& name : names) {
+  for (const std::string& name : FolderNames(at)) {
+    if (name.compare(0, sizeof kRecordPrefix - 1, kRecordPrefix) != 0) continue;
     const int fd = ::openat(at, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
     // A running save holds its record's lock.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(at, name.c_str(), fd) && Settle(fd))
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillThere(at, name, fd) && Settle(fd))
       ::unlinkat(at, name.c_str(), 0);
     ::close(fd);
   }
@@ -261,7 +244,7 @@ void RecoverUnfinishedSaves() {
 
 TSafeFile::~TSafeFile() { Discard(); }
 
-bool TSafeFile::Open(const std::string& target) {
+bool TSafeFile::Open(const std::string& target, mode_t NewFileMode) {
   Discard();
   failed_ = false;
   if (target.empty() || target.back() == '/') return false;
@@ -302,7 +285,7 @@ bool TSafeFile::Open(const std::string& target) {
   // The new file takes the old one's owner (where we may give it) and permissions, or those a
   // newly created file would get.
   if (exists) static_cast<void>(::fchown(fd_, st.st_uid, st.st_gid) == 0);
-  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  const mode_t mode = exists ? (st.st_mode & 07777) : (NewFileMode & 07777 & ~CurrentUmask());
   if (::fchmod(fd_, mode) != 0) {
     Discard();
     return false;

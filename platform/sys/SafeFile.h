@@ -7,6 +7,8 @@
 // so that what a process ended midway leaves is settled by RecoverUnfinishedSaves.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +22,9 @@ class TSafeFile {
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
 
-  // Creates the new file in the target's folder; false when it cannot be made.
-  [[nodiscard]] bool Open(const std::string& target);
+  // Creates the new file in the target's folder; false when it cannot be made. An existing
+  // target keeps its owner and permissions; a new one gets NewFileMode less the umask.
+  [[nodiscard]] bool Open(const std::string& target, mode_t NewFileMode = 0666);
   // False once any write came short; later writes do nothing.
   [[nodiscard]] bool Write(const void* data, std::size_t count);
   // Writes count bytes of the open file fd from offset on, copied by the system where it can

@@ -35,38 +35,11 @@ std::string MakeFolder(const std::string& pattern) {
   return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
-// True when name (a path, or a name in the folder open as at) is still the folder open as fd: it
-// was neither removed nor replaced.
-bool StillThere(int at, const std::string& name, int fd) {
-  struct stat named {};
-  struct stat held {};
-  return ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-// The names in the folder open as fd, without "." and "..".
-std::vector<std::string> Names(int fd) {
-  std::vector<std::string> names;
-  const int listed = ::dup(fd);
-  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (!dir) {
-    if (listed >= 0) ::close(listed);
-    return names;
-  }
-  ::rewinddir(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
 // Removes the files of the folder open as fd, then the folder, name in at. The caller holds the
 // folder's lock, so no process writes into it meanwhile.
 void RemoveFolder(int at, const std::string& name, int fd) {
   if (!StillThere(at, name, fd)) return;
-  for (const std::string& file : Names(fd)) ::unlinkat(fd, file.c_str(), 0);
+  for (const std::string& file : FolderNames(fd)) ::unlinkat(fd, file.c_str(), 0);
   ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
 }
 
@@ -115,6 +88,30 @@ ProcessFolders& Folders() {
 }
 
 }  // namespace
+
+bool StillThere(int at, const std::string& name, int fd) {
+  struct stat named {};
+  struct stat held {};
+  return ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+std::vector<std::string> FolderNames(int fd) {
+  std::vector<std::string> names;
+  const int listed = ::dup(fd);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
 
 std::string PrivateTempFolder() {
   // $TMPDIR where it can hold our folder; else, as where it is not set, the system's.
@@ -178,7 +175,7 @@ void RemoveProcessTempFolders() {
 void RemoveEndedProcessFolders(const std::string& folder) {
   const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (at < 0) return;
-  for (const std::string& name : Names(at)) {
+  for (const std::string& name : FolderNames(at)) {
     if (name.compare(0, sizeof kProcessPrefix - 1, kProcessPrefix) != 0) continue;
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;

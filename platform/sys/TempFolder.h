@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "orvandi-<uid>" in $TMPDIR, or in /tmp where $TMPDIR is not set or can hold no folder of ours
 // (missing, not a folder, read-only), made with mode 0700, without a trailing '/'. The uid is
@@ -26,3 +27,9 @@ void RemoveProcessTempFolders();
 // Removes, with their files, our own process folders in folder whose processes have ended; those
 // of running processes, those of other users, and everything else in folder, stay.
 void RemoveEndedProcessFolders(const std::string& folder);
+
+// The folder's own entries, for the files this layer keeps there: whether name (a path, or a
+// name in the folder open as at) is still the file open as fd, neither removed nor replaced;
+// and the names in the folder open as fd, without "." and "..".
+bool StillThere(int at, const std::string& name, int fd);
+std::vector<std::string> FolderNames(int fd);
