@@ -13,6 +13,9 @@ constexpr unsigned MB_ICONERROR = 0x10;
 constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONWARNING = 0x30;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
+// The second button takes Enter instead of the first, for a question whose first answer loses
+// something.
+constexpr unsigned MB_DEFBUTTON2 = 0x100;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -8,10 +8,6 @@
 
 class QWidget;
 
-// The second button takes Enter instead of the first, for a question whose first answer loses
-// something.
-constexpr unsigned MB_DEFBUTTON2 = 0x100;
-
 namespace ui {
 
 // Shows core message requests as QMessageBox; owner is a QWidget* or null.

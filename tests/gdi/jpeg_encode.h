@@ -85,20 +85,4 @@ inline std::vector<unsigned char> Encode(const Picture& picture, const Options& 
   return file;
 }
 
-// The same bytes with the frame header (of any coding) claiming a picture of w x h.
-inline std::vector<unsigned char> Claiming(std::vector<unsigned char> data, int w, int h) {
-  for (std::size_t i = 2; i + 9 < data.size();) {
-    const unsigned char marker = data[i + 1];
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      data[i + 5] = static_cast<unsigned char>(h >> 8);
-      data[i + 6] = static_cast<unsigned char>(h);
-      data[i + 7] = static_cast<unsigned char>(w >> 8);
-      data[i + 8] = static_cast<unsigned char>(w);
-      return data;
-    }
-    i += 2 + ((std::size_t(data[i + 2]) << 8) | data[i + 3]);
-  }
-  return {};
-}
-
 }  // namespace jpegencode

@@ -449,9 +449,9 @@ TEST(JpegRead, ArithmeticCodedClaimsAreRefused) {
     const char* what;
     std::vector<BYTE> data;
   } const cases[] = {
-      {"one scan, 12000 x 12000", jpegencode::Claiming(sequential, 12000, 12000)},
-      {"one scan, 2000 x 1500", jpegencode::Claiming(sequential, 2000, 1500)},
-      {"progressive, 8000 x 8000", jpegencode::Claiming(progressive, 8000, 8000)},
+      {"one scan, 12000 x 12000", Claiming(sequential, 12000, 12000)},
+      {"one scan, 2000 x 1500", Claiming(sequential, 2000, 1500)},
+      {"progressive, 8000 x 8000", Claiming(progressive, 8000, 8000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

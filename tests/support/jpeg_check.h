@@ -133,11 +133,13 @@ print(' '.join(str(v) for px in im.convert('RGB').getdata() for v in px))
   return v;
 }
 
-// The file's bytes with its frame header claiming a picture of w x h; empty when it has none.
+// The file's bytes with its frame header (of any coding) claiming a picture of w x h; empty
+// when it has none.
 inline std::vector<unsigned char> Claiming(std::vector<unsigned char> data, int w, int h) {
   for (std::size_t i = 2; i + 9 < data.size();) {
     const unsigned char marker = data[i + 1];
-    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+    // SOF0 to SOF15, but for DHT, JPG and DAC, which share the range.
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       data[i + 5] = static_cast<unsigned char>(h >> 8);
       data[i + 6] = static_cast<unsigned char>(h);
       data[i + 7] = static_cast<unsigned char>(w >> 8);
