@@ -1,6 +1,7 @@
 // Undo and redo by step files.
 #include <QFile>
 #include <QToolButton>
+#include <vector>
 
 #include "editor/ov_main.h"
 #include "platform/ui/PaintBox.h"
@@ -18,9 +19,19 @@ QString TfrmMain::UndoFileName(int Step, bool Alpha) const {
 
 namespace {
 
-// Without a temporary folder the name has no folder: the file is written nowhere else.
-bool SaveStep(TBitmap& b, const QString& name) {
-  return name.startsWith('/') && b.SaveToFile(QFile::encodeName(name).toStdString());
+// Without a temporary folder the name has no folder: the file is written nowhere else. A step
+// file is this process's scratch, written at every stroke's end: straight, without the sync to
+// disk and the save record that keep a user's file whole, which would cost each stroke a flush.
+// A step whose file comes short is not kept, so a half-written one is never read.
+bool SaveStep(const TBitmap& b, const QString& name) {
+  if (!name.startsWith('/')) return false;
+  const std::vector<BYTE> bytes = b.SaveToMemory();
+  QFile file(name);
+  const bool written = !bytes.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       file.write(reinterpret_cast<const char*>(bytes.data()),
+                                  qint64(bytes.size())) == qint64(bytes.size());
+  file.close();
+  return written && file.error() == QFileDevice::NoError;
 }
 
 void CannotCreate(const QString& name, QWidget* owner) {
