@@ -3,7 +3,7 @@
 # own corpus in fuzz/corpus and the third-party test files of its format in tests/data. What the
 # fuzzer finds (crash-*, oom-*, timeout-*, slow-unit-*) goes to BUILD/fuzz/artifacts/TARGET/.
 # Usage: scripts/fuzz.sh BUILD [SECONDS], BUILD being a build folder configured with -DORV_FUZZ=ON
-# (the test command's build/fuzz).
+# (the test command's build/fuzz). SECONDS 0 replays the seeds and fuzzes nothing.
 set -euo pipefail
 usage="usage: scripts/fuzz.sh BUILD [SECONDS] (BUILD: a build folder made with -DORV_FUZZ=ON)"
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
@@ -27,6 +27,13 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "  cmake --build build/fuzz" >&2
   exit 1
 fi
+# The fuzzer's working folder and log go however the run ends, an interrupt included.
+work=
+cleanup() { [ -z "$work" ] || rm -rf "$work" "$work.log"; }
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   kind=${name#fuzz_}
@@ -41,13 +48,19 @@ for target in "${targets[@]}"; do
   artifacts=$build/fuzz/artifacts/$name/
   mkdir -p "$artifacts"
   run=("$target" -artifact_prefix="$artifacts")
-  work=$(mktemp -d)
   echo "fuzz: $name replaying ${seeds[*]}"
   "${run[@]}" -runs=0 "${seeds[@]}" >/dev/null 2>&1 || { "${run[@]}" -runs=0 "${seeds[@]}"; exit 1; }
+  # libFuzzer reads -max_total_time=0 as no limit at all.
+  [ "$seconds" -gt 0 ] || continue
+  work=$(mktemp -d)
   echo "fuzz: $name for ${seconds}s"
-  "${run[@]}" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 "$work" "${seeds[@]}" \
-    >"$work.log" 2>&1 ||
-    { tail -n 60 "$work.log"; echo "fuzz: what it found is in $artifacts"; exit 1; }
+  # 72: libFuzzer was interrupted (Ctrl+C), which is no finding.
+  rc=0
+  "${run[@]}" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=2048 \
+    "$work" "${seeds[@]}" >"$work.log" 2>&1 || rc=$?
+  [ "$rc" -ne 72 ] || { echo "fuzz: interrupted" >&2; exit 130; }
+  [ "$rc" -eq 0 ] || { tail -n 60 "$work.log"; echo "fuzz: what it found is in $artifacts"; exit 1; }
   tail -n 1 "$work.log"
-  rm -rf "$work" "$work.log"
+  cleanup
+  work=
 done
