@@ -88,8 +88,10 @@ bool ReadHeader(const BYTE* data, std::size_t size, Header& h, std::string* erro
   h.compression = Le32(fields + 16);
   h.clrUsed = Le32(fields + 32);
   h.afterHeader = 14 + headerSize;
-  if (os2 && (h.compression == kOs2Huffman || h.compression == kRle24))
-    return Fail(error, "compressed OS/2 bitmaps are not supported");
+  if (os2 && h.compression == kOs2Huffman)
+    return Fail(error, "OS/2 bitmaps of Huffman compression are not supported");
+  if (os2 && h.compression == kRle24)
+    return Fail(error, "OS/2 bitmaps of RLE24 compression are not supported");
   if (h.compression == BI_BITFIELDS || h.compression == kAlphaBitfields) {
     if (headerSize >= 52) {
       for (int i = 0; i < 3; ++i) h.masks[i] = Le32(fields + 40 + 4 * i);

@@ -223,7 +223,7 @@ TEST(BmpFileLoad, RefusedFilesSayWhy) {
       {"bad_bmp_Bad_width.bmp", "too large"},
       {"bad_bmp_Bad_reallybig.bmp", "too large"},
       {"bad_bmp_Bad_shortfile.bmp", "cut short"},
-      {"rgb24rle24.bmp", "compressed"},
+      {"rgb24rle24.bmp", "OS/2 bitmaps of RLE24 compression"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -283,7 +283,8 @@ TEST(BmpFileLoad, EveryTestFileLoadsOrIsRefused) {
 
 // Hand-made headers that lie about their sizes.
 TEST(BmpFileLoad, LyingHeadersAreRefused) {
-  auto file = [](int w, int h, int bits, DWORD compression, DWORD offBits, std::size_t size) {
+  auto file = [](int w, int h, int bits, DWORD compression, DWORD offBits, std::size_t size,
+                 DWORD headerSize = 40) {
     std::vector<BYTE> d(size, 0);
     auto put32 = [&d](std::size_t at, DWORD v) {
       for (int i = 0; i < 4; ++i)
@@ -294,7 +295,7 @@ TEST(BmpFileLoad, LyingHeadersAreRefused) {
       d[1] = 'M';
     }
     put32(10, offBits);
-    put32(14, 40);
+    put32(14, headerSize);
     put32(18, DWORD(w));
     put32(22, DWORD(h));
     put32(26, 1 | (DWORD(bits) << 16));
@@ -319,6 +320,8 @@ TEST(BmpFileLoad, LyingHeadersAreRefused) {
       {file(2, 2, 24, 9, 54, 70), "compression 9"},
       {file(2, 2, 0, 4, 54, 70), "bitmaps holding a JPEG picture are not supported"},
       {file(2, 2, 0, 5, 54, 70), "bitmaps holding a PNG picture are not supported"},
+      // An OS/2 2.x header: compression 3 is Huffman there, not bit fields.
+      {file(2, 2, 1, 3, 78, 90, 64), "OS/2 bitmaps of Huffman compression are not supported"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
