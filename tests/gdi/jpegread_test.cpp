@@ -422,9 +422,9 @@ std::vector<BYTE> CutTo(const std::vector<BYTE>& file, double kept, bool endMark
 }
 
 // What libjpeg reads without a warning opens, as libjpeg reads it. Arithmetic-coded data reads as
-// zeros past its end, and the coder leaves out the bytes that would end in zeros: a plain part of
-// the picture, at its bottom or anywhere, is made of them, and so is a file cut short with its end
-// marker put back, which nothing tells from a picture with a plain bottom.
+// zeros past its end, and the coder leaves out the zero bytes that would end it: a plain lower
+// part of the picture may take none, so that its data meets the end marker early, as does that
+// of a file cut short with its end marker put back, which nothing tells from such a picture.
 TEST(JpegRead, WhatLibjpegReadsWithoutAWarningOpens) {
   const jpegencode::Picture noise = Textured(256, 256);
   jpegencode::Options arithmetic;
