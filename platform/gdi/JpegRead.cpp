@@ -32,7 +32,7 @@ constexpr int kScanBlockWork = 4;
 constexpr int kBlockPassWork = kScanBlockWork + DCTSIZE2;
 
 // Why a decoding stopped, beyond libjpeg's own errors.
-enum class Stop { kNone, kDamaged, kUnfinished, kTooManyScans, kTooMuchWork };
+enum class Stop { kNone, kDamaged, kTooManyScans, kTooMuchWork };
 
 // Everything libjpeg touches, in one plain record: libjpeg leaves its calls by longjmp, so no
 // object with a destructor may live in the frames it jumps over.
@@ -58,17 +58,14 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(job->jump, 1);
 }
 
-// Data that ends early (the file, a segment at a marker, a restart interval) leaves the rest of
-// the picture grey: the file is damaged. Other warnings of damaged entropy data are common in
-// camera files and harmless.
+// Any warning of libjpeg's refuses the file. It warns where the data is not what it decodes (data
+// that ends before the picture does, bytes it must skip, codes no table holds) and goes on with a
+// guess, grey or zeros, that is not the file's picture.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  const int code = cinfo->err->msg_code;
-  if (level >= 0 || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC &&
-                     code != JWRN_ARITH_BAD_CODE))
-    return;
+  if (level >= 0) return;
   JpegJob* job = reinterpret_cast<JpegJob*>(cinfo->client_data);
   job->stop = Stop::kDamaged;
-  job->damage = code;
+  job->damage = cinfo->err->msg_code;
   ErrorExit(cinfo);
 }
 
@@ -78,32 +75,11 @@ void Halt(JpegJob* job, Stop why) {
   std::longjmp(job->jump, 1);
 }
 
-// Arithmetic-coded data that meets a marker is padded with zeros, which decode as a plausible
-// picture, and libjpeg says nothing. The coder leaves out the zero bytes that would end its data,
-// which a scan of later bits (AC or refining) is often made of; a scan of the first DC bits
-// carries every block's colour, so that its data meets the marker only in its last two rows of
-// blocks unless the file was cut. Restart markers end intervals inside a scan.
-void CheckArithmeticData(JpegJob* job) {
-  const j_decompress_ptr cinfo = &job->cinfo;
-  const int marker = cinfo->unread_marker;
-  if (!cinfo->arith_code || marker == 0 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) ||
-      cinfo->Ss != 0 || cinfo->Ah != 0 || cinfo->input_iMCU_row + 1 >= cinfo->total_iMCU_rows)
-    return;
-  job->damage = JWRN_HIT_MARKER;
-  cinfo->err->msg_code = JWRN_HIT_MARKER;
-  (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo), job->message);
-  job->stop = Stop::kDamaged;
-  std::longjmp(job->jump, 1);
-}
-
 // Called between rows of every scan: each new scan is counted, with the work it takes.
 void Progress(j_common_ptr common) {
   JpegJob* job = reinterpret_cast<JpegJob*>(common->client_data);
   const j_decompress_ptr cinfo = &job->cinfo;
-  if (cinfo->input_scan_number == job->lastScan) {
-    CheckArithmeticData(job);
-    return;
-  }
+  if (cinfo->input_scan_number == job->lastScan) return;
   job->lastScan = cinfo->input_scan_number;
   const int coefficients = cinfo->progressive_mode ? cinfo->Se - cinfo->Ss + 1 : DCTSIZE2;
   for (int i = 0; i < cinfo->comps_in_scan; ++i)
@@ -111,15 +87,6 @@ void Progress(j_common_ptr common) {
                      cinfo->cur_comp_info[i]->height_in_blocks * (kScanBlockWork + coefficients);
   if (cinfo->input_scan_number > kMaxJpegScans) Halt(job, Stop::kTooManyScans);
   if (job->scanWork > job->maxWork) Halt(job, Stop::kTooMuchWork);
-}
-
-// Whether the scans of a progressive picture brought every coefficient to its full precision.
-// The data of a file cut short and closed again ends before its last scans.
-bool ProgressionFinished(const jpeg_decompress_struct& cinfo) {
-  for (int c = 0; c < cinfo.num_components; ++c)
-    for (int k = 0; k < DCTSIZE2; ++k)
-      if (cinfo.coef_bits[c][k] != 0) return false;
-  return true;
 }
 
 bool TooLarge(const jpeg_decompress_struct& cinfo) {
@@ -167,10 +134,6 @@ bool StartJob(JpegJob* job, const BYTE* data, std::size_t size, bool start) {
   // The caller refuses these before anything is allocated for them.
   if (!start || TooLarge(job->cinfo) || !HoldsFirstScan(job->cinfo, size)) return true;
   jpeg_start_decompress(&job->cinfo);
-  if (job->cinfo.progressive_mode && !ProgressionFinished(job->cinfo)) {
-    job->stop = Stop::kUnfinished;
-    return false;
-  }
   return true;
 }
 
@@ -220,13 +183,7 @@ bool ReadRows(JpegJob* job, BYTE* first, std::ptrdiff_t step, JSAMPLE* cmykRow) 
 bool ReadThrough(JpegJob* job, JSAMPLE* row) {
   if (setjmp(job->jump)) return false;
   j_decompress_ptr cinfo = &job->cinfo;
-  // A row of blocks at a time, for the check of arithmetic-coded data between them.
-  const JDIMENSION step = JDIMENSION(cinfo->max_v_samp_factor) * DCTSIZE;
-  while (cinfo->output_height - cinfo->output_scanline > 1) {
-    const JDIMENSION left = cinfo->output_height - cinfo->output_scanline - 1;
-    jpeg_skip_scanlines(cinfo, left < step ? left : step);
-    CheckArithmeticData(job);
-  }
+  jpeg_skip_scanlines(cinfo, cinfo->output_height - 1);
   JSAMPROW rows[1] = {row};
   return jpeg_read_scanlines(cinfo, rows, 1) == 1;
 }
@@ -255,8 +212,6 @@ std::string Reason(const JpegJob& job) {
   switch (job.stop) {
     case Stop::kDamaged:
       return job.damage == JWRN_JPEG_EOF ? "the file is cut short." : Sentence(job.message);
-    case Stop::kUnfinished:
-      return "the file is cut short: its scans end before the picture is whole.";
     case Stop::kTooManyScans:
       return "the file has more than " + std::to_string(kMaxJpegScans) + " scans.";
     case Stop::kTooMuchWork:

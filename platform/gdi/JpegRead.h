@@ -10,8 +10,9 @@
 class TBitmap;
 
 // Grey, colour and progressive pictures, Huffman- or arithmetic-coded; CMYK and YCCK ones are
-// converted to RGB. A damaged or truncated file is refused, and so is data that ends before the
-// picture is whole (a progressive picture whose scans stop short of full precision included).
+// converted to RGB. A file libjpeg warns about is refused: one that ends before its end marker,
+// data that ends before its segment does, bytes to skip, impossible codes. What it reads without a
+// warning opens as it reads it; arithmetic-coded data may end early by design and reads as zeros.
 // Files that would cost far more than they hold are refused before the picture is allocated:
 // more than kMaxPicturePixels (PictureFile.h), decoding that needs more than 256 MB of the
 // decoder's own memory, more than 300 scans or scans that together take more than six passes

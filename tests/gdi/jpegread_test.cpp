@@ -122,6 +122,13 @@ jpegencode::Picture Textured(int w, int h, int components = 3) {
   return p;
 }
 
+// The picture with its rows from `first` down one plain grey.
+jpegencode::Picture PlainFrom(jpegencode::Picture p, int first) {
+  const std::size_t stride = std::size_t(p.width) * std::size_t(p.components);
+  std::fill(p.samples.begin() + std::ptrdiff_t(stride * std::size_t(first)), p.samples.end(), 128);
+  return p;
+}
+
 // Our decoding of the file matches libjpeg's own, sample for sample.
 void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
   const std::string path = dir.File("like_libjpeg.jpg");
@@ -129,6 +136,7 @@ void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
       .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
   ASSERT_TRUE(theirs.ok);
+  EXPECT_EQ(theirs.warnings, 0);
   TBitmap ours;
   std::string error;
   ASSERT_TRUE(LoadJpegFromMemory(file.data(), file.size(), ours, &error)) << error;
@@ -141,13 +149,6 @@ void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
                   row[3 * x] == theirs.B(x, y))
           << x << "," << y;
   }
-}
-
-// The words of a refusal for damaged data: cut short, ending early, or impossible codes.
-bool SaysDamaged(const std::string& error) {
-  for (const char* words : {"cut short", "premature end of data segment", "bad arithmetic code"})
-    if (error.find(words) != std::string::npos) return true;
-  return false;
 }
 
 class JpegFixtures : public testing::Test {
@@ -172,16 +173,12 @@ class JpegFixtures : public testing::Test {
         "cmyk.putdata([(x * 13 % 256, y * 23 % 256, 40, (x + y) * 5 % 256) for y in range(11) for "
         "x in range(19)])\n"
         "cmyk.save(d + '/cmyk.jpg', quality=95)\n"
-        // For the claims below: a tiny progressive file, noise that compresses badly, a flat
-        // progressive picture whose scans cover many blocks in a few bytes.
+        // For the claims below: a tiny progressive file and noise that compresses badly.
         "Image.new('RGB', (16, 16), (120, 30, 200)).save(d + '/tiny_progressive.jpg', "
         "progressive=True)\n"
         "import random\n"
         "noise = random.Random(1).randbytes(800 * 600 * 3)\n"
-        "Image.frombytes('RGB', (800, 600), noise).save(d + '/noise.jpg', quality=95)\n"
-        "Image.new('L', (64, 64), 100).save(d + '/small_progressive.jpg', progressive=True)\n"
-        "Image.new('L', (2200, 2200), 100).save(d + '/flat_progressive.jpg', "
-        "progressive=True)\n";
+        "Image.frombytes('RGB', (800, 600), noise).save(d + '/noise.jpg', quality=95)\n";
     ASSERT_TRUE(pillow::Run(script));
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -289,6 +286,8 @@ TEST_F(JpegFixtures, ClaimsTheDataCannotBackAreRefused) {
   const std::vector<BYTE> baseline = ReadAll(File("baseline.jpg"));
   const std::vector<BYTE> progressive = ReadAll(File("tiny_progressive.jpg"));
   const std::vector<BYTE> noise = ReadAll(File("noise.jpg"));
+  jpegencode::Options dcThenAc;
+  dcThenAc.scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
   struct Case {
     const char* what;
     std::vector<BYTE> data;
@@ -302,10 +301,14 @@ TEST_F(JpegFixtures, ClaimsTheDataCannotBackAreRefused) {
       // Enough bytes to pass that, too few to fill the picture: read through first.
       {"one scan, 10000 x 9000", Claiming(noise, 10000, 9000), "premature end of data segment"},
       {"one scan, 4000 x 3000", Claiming(noise, 4000, 3000), "premature end of data segment"},
-      {"20000 scans", WithScanRepeated(ReadAll(File("small_progressive.jpg")), 20000),
+      // Scans at full precision, which libjpeg takes again without a word: a DC scan of few
+      // blocks, an AC scan of a plain picture that covers many in a few bytes.
+      {"20000 scans", WithScanRepeated(jpegencode::Encode(Textured(64, 64, 1), dcThenAc), 20000, 0),
        "too long to decode"},
       {"scans that each pass over 4.8 million pixels",
-       WithScanRepeated(ReadAll(File("flat_progressive.jpg")), 290), "too long to decode"},
+       WithScanRepeated(jpegencode::Encode(PlainFrom(Textured(2200, 2200, 1), 0), dcThenAc), 290,
+                        1),
+       "too long to decode"},
   };
   ASSERT_GE(noise.size() * 4, 10000u * 9000 / 64 * 3 / 2);
   // Scans of one subsampled colour's DC take little work each: the count of scans stops them.
@@ -404,62 +407,158 @@ TEST(JpegRead, ArithmeticCodedPicturesOpen) {
   }
 }
 
-// A file cut short is refused, whether or not its end marker was put back after the cut, in
-// either coding. Arithmetic-coded data that meets a marker reads zeros after it, without a word
-// from libjpeg.
-TEST(JpegRead, CutFilesOfEitherCodingAreRefused) {
-  const jpegencode::Picture picture = Textured(397, 301);
-  for (const bool arithmetic : {false, true})
-    for (const bool progressive : {false, true}) {
-      jpegencode::Options options;
-      options.arithmetic = arithmetic;
-      options.progressive = progressive;
-      const std::vector<BYTE> file = jpegencode::Encode(picture, options);
-      ASSERT_GT(file.size(), 10000u);
-      for (const double kept : {0.3, 0.6})
-        for (const bool endMarker : {false, true}) {
-          SCOPED_TRACE(std::string(arithmetic ? "arithmetic" : "Huffman") +
-                       (progressive ? ", progressive" : ", sequential") + ", " +
-                       std::to_string(int(kept * 100)) + "% kept" +
-                       (endMarker ? ", end marker put back" : ""));
-          std::vector<BYTE> cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * kept));
-          if (endMarker) cut.insert(cut.end(), {0xFF, 0xD9});
-          TBitmap b;
-          b.SetPixelFormat(pf8bit);
-          b.SetSize(3, 2);
-          std::string error;
-          EXPECT_FALSE(LoadJpegFromMemory(cut.data(), cut.size(), b, &error));
-          EXPECT_TRUE(SaysDamaged(error)) << error;
-          EXPECT_EQ(b.Width(), 3);
-        }
-    }
+// Each colour component's DC, then its AC 1 to 59: the last four coefficients are never coded.
+std::vector<jpeg_scan_info> WithoutTheLastCoefficients() {
+  std::vector<jpeg_scan_info> scans;
+  for (int c = 0; c < 3; ++c) scans.push_back({1, {c}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c) scans.push_back({1, {c}, 1, 59, 0, 0});
+  return scans;
 }
 
-// Arithmetic coding lets a few bytes stand for many blocks, so that no count of bytes bounds the
-// picture; a claim the data does not fill is found in the first scan, before the picture is
-// allocated.
-TEST(JpegRead, ArithmeticCodedClaimsAreRefused) {
-  const jpegencode::Picture picture = Textured(397, 301);
-  jpegencode::Options options;
-  options.arithmetic = true;
-  const std::vector<BYTE> sequential = jpegencode::Encode(picture, options);
-  options.progressive = true;
-  const std::vector<BYTE> progressive = jpegencode::Encode(picture, options);
+std::vector<BYTE> CutTo(const std::vector<BYTE>& file, double kept, bool endMarker) {
+  std::vector<BYTE> cut(file.begin(), file.begin() + std::ptrdiff_t(double(file.size()) * kept));
+  if (endMarker) cut.insert(cut.end(), {0xFF, 0xD9});
+  return cut;
+}
+
+// What libjpeg reads without a warning opens, as libjpeg reads it. Arithmetic-coded data reads as
+// zeros past its end, and the coder leaves out the zero bytes that would end it: a plain lower
+// part of the picture may take none, so that its data meets the end marker early, as does that
+// of a file cut short with its end marker put back, which nothing tells from such a picture.
+TEST(JpegRead, WhatLibjpegReadsWithoutAWarningOpens) {
+  const jpegencode::Picture noise = Textured(256, 256);
+  jpegencode::Options arithmetic;
+  arithmetic.arithmetic = true;
+  jpegencode::Options progressive = arithmetic;
+  progressive.progressive = true;
+  jpegencode::Options fewerCoefficients;
+  fewerCoefficients.scans = WithoutTheLastCoefficients();
+  jpegencode::Options fewerArithmetic = fewerCoefficients;
+  fewerArithmetic.arithmetic = true;
+  const std::vector<BYTE> textured = jpegencode::Encode(Textured(397, 301), arithmetic);
+  const std::vector<BYTE> texturedProgressive = jpegencode::Encode(Textured(397, 301), progressive);
   struct Case {
     const char* what;
-    std::vector<BYTE> data;
+    std::vector<BYTE> file;
   } const cases[] = {
-      {"one scan, 12000 x 12000", Claiming(sequential, 12000, 12000)},
-      {"one scan, 2000 x 1500", Claiming(sequential, 2000, 1500)},
-      {"progressive, 8000 x 8000", Claiming(progressive, 8000, 8000)},
+      {"noise above, plain below", jpegencode::Encode(PlainFrom(noise, 128), arithmetic)},
+      {"noise above, plain below, progressive",
+       jpegencode::Encode(PlainFrom(noise, 128), progressive)},
+      {"a plain band of 56 rows", jpegencode::Encode(PlainFrom(noise, 200), arithmetic)},
+      {"a plain band of 56 rows, progressive",
+       jpegencode::Encode(PlainFrom(noise, 200), progressive)},
+      {"all plain", jpegencode::Encode(PlainFrom(noise, 0), arithmetic)},
+      {"all plain, progressive", jpegencode::Encode(PlainFrom(noise, 0), progressive)},
+      {"all plain, grey", jpegencode::Encode(PlainFrom(Textured(64, 48, 1), 0), arithmetic)},
+      {"AC 60 to 63 never coded", jpegencode::Encode(Textured(397, 301), fewerCoefficients)},
+      {"AC 60 to 63 never coded, arithmetic",
+       jpegencode::Encode(Textured(397, 301), fewerArithmetic)},
+      {"cut to 30%, end marker put back", CutTo(textured, 0.3, true)},
+      {"cut to 60%, end marker put back, progressive", CutTo(texturedProgressive, 0.6, true)},
+      {"data for 397 x 301, a frame of 2000 x 1500", Claiming(textured, 2000, 1500)},
   };
+  const TempFolder dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(c.data.empty());
-    TBitmap b;
-    std::string error;
-    EXPECT_FALSE(LoadJpegFromMemory(c.data.data(), c.data.size(), b, &error));
-    EXPECT_TRUE(SaysDamaged(error)) << error;
+    ASSERT_GT(c.file.size(), 100u);
+    ExpectLikeLibjpeg(c.file, dir);
+  }
+}
+
+// libjpeg's count of warnings for the file: damage it covered over.
+long LibjpegWarnings(const std::vector<BYTE>& file, const TempFolder& dir) {
+  const std::string path = dir.File("warned.jpg");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  return theirs.ok ? theirs.warnings : -1;
+}
+
+// The file with 32 set bits `before` bytes before the end of its first scan's data: no code is
+// all ones. Near the end libjpeg decodes code by code, and says so; further up its faster way
+// reads such a code as zero, and the data runs on out of step.
+std::vector<BYTE> WithImpossibleCode(std::vector<BYTE> file, std::size_t before) {
+  const auto scan = Scans(file).front();
+  const std::size_t data =
+      scan.first + 2 + ((std::size_t(file[scan.first + 2]) << 8) | file[scan.first + 3]);
+  EXPECT_LT(data + before, scan.second);
+  const BYTE ones[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+  std::copy(std::begin(ones), std::end(ones), file.begin() + std::ptrdiff_t(scan.second - before));
+  return file;
+}
+
+// The file with bytes that are neither data nor a marker before its end marker.
+std::vector<BYTE> WithBytesBeforeEnd(std::vector<BYTE> file) {
+  file.insert(file.end() - 2, 40, 0x5A);
+  return file;
+}
+
+// The file's second restart marker numbered as its sixth.
+std::vector<BYTE> WithRestartOutOfTurn(std::vector<BYTE> file) {
+  const BYTE rst1[] = {0xFF, 0xD1};
+  const auto at = std::search(file.begin(), file.end(), rst1, rst1 + 2);
+  EXPECT_NE(at, file.end());
+  if (at != file.end()) at[1] = 0xD5;
+  return file;
+}
+
+// What libjpeg warns about is refused, in either coding: a file cut short ends before its end
+// marker, Huffman-coded data cut with one put back ends before its segment, impossible codes,
+// bytes to skip, a restart out of turn, a scan that refines what is already whole.
+TEST(JpegRead, WhatLibjpegWarnsAboutIsRefused) {
+  const jpegencode::Picture picture = Textured(397, 301);
+  struct Coding {
+    const char* name;
+    bool arithmetic, progressive;
+  } const codings[] = {{"Huffman", false, false},
+                       {"Huffman, progressive", false, true},
+                       {"arithmetic", true, false},
+                       {"arithmetic, progressive", true, true}};
+  struct Case {
+    std::string what;
+    std::vector<BYTE> file;
+    const char* reason;
+  };
+  std::vector<Case> cases;
+  for (const Coding& coding : codings) {
+    jpegencode::Options options;
+    options.arithmetic = coding.arithmetic;
+    options.progressive = coding.progressive;
+    const std::vector<BYTE> file = jpegencode::Encode(picture, options);
+    options.restartRows = 1;
+    const std::vector<BYTE> restarts = jpegencode::Encode(picture, options);
+    ASSERT_GT(file.size(), 10000u);
+    const std::string name = coding.name;
+    for (const double kept : {0.3, 0.6, 0.99}) {
+      const std::string share = std::to_string(int(kept * 100)) + "% kept";
+      cases.push_back({name + ", " + share, CutTo(file, kept, false), "the file is cut short."});
+      if (!coding.arithmetic)
+        cases.push_back({name + ", " + share + ", end marker put back", CutTo(file, kept, true),
+                         "Corrupt JPEG data: premature end of data segment."});
+    }
+    cases.push_back({name + ", bytes before the end marker", WithBytesBeforeEnd(file),
+                     "extraneous bytes before marker 0xd9."});
+    cases.push_back({name + ", a restart out of turn", WithRestartOutOfTurn(restarts),
+                     "Corrupt JPEG data: found marker 0xd5 instead of RST1."});
+  }
+  cases.push_back({"Huffman, an impossible code",
+                   WithImpossibleCode(jpegencode::Encode(picture, {}), 200),
+                   "Corrupt JPEG data: bad Huffman code."});
+  jpegencode::Options progressive;
+  progressive.progressive = true;
+  const std::vector<BYTE> steps = jpegencode::Encode(picture, progressive);
+  cases.push_back({"Huffman, progressive, its last refining scan again",
+                   WithScanRepeated(steps, 1, int(Scans(steps).size()) - 1),
+                   "Inconsistent progression sequence for component 0 coefficient 1."});
+  progressive.arithmetic = true;
+  cases.push_back({"arithmetic, progressive, data for 397 x 301 in a frame of 1000 x 1000",
+                   Claiming(jpegencode::Encode(picture, progressive), 1000, 1000),
+                   "Corrupt JPEG data: bad arithmetic code."});
+  const TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_GT(LibjpegWarnings(c.file, dir), 0);
+    ExpectRefused(c.file, c.reason);
   }
 }
 

@@ -19,6 +19,7 @@ struct Decoded {
   bool baseline = false;     // frame type SOF0
   bool progressive = false;  // SOF2
   J_COLOR_SPACE colorSpace = JCS_UNKNOWN;
+  long warnings = 0;               // libjpeg's own count: damage it covered over
   std::vector<unsigned char> rgb;  // top row first
   int R(int x, int y) const { return rgb[std::size_t(3 * (y * width + x))]; }
   int G(int x, int y) const { return rgb[std::size_t(3 * (y * width + x) + 1)]; }
@@ -66,6 +67,7 @@ inline bool Decode(std::FILE* f, Decoded* out, unsigned char** pixels) {
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
+  out->warnings = err.pub.num_warnings;
   jpeg_destroy_decompress(&cinfo);
   return true;
 }
