@@ -58,14 +58,16 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(job->jump, 1);
 }
 
-// Any warning of libjpeg's refuses the file. It warns where the data is not what it decodes (data
-// that ends before the picture does, bytes it must skip, codes no table holds) and goes on with a
-// guess, grey or zeros, that is not the file's picture.
+// A warning about the picture's data refuses the file. libjpeg warns where the data is not what it
+// decodes (data that ends before the picture does, bytes it must skip, codes no table holds) and
+// goes on with a guess, grey or zeros, that is not the file's picture. A newer JFIF revision or an
+// unknown Adobe transform code says nothing about the data: it is decoded as it stands.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0) return;
+  const int code = cinfo->err->msg_code;
+  if (level >= 0 || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
   JpegJob* job = reinterpret_cast<JpegJob*>(cinfo->client_data);
   job->stop = Stop::kDamaged;
-  job->damage = cinfo->err->msg_code;
+  job->damage = code;
   ErrorExit(cinfo);
 }
 

@@ -465,6 +465,27 @@ TEST(JpegRead, WhatLibjpegReadsWithoutAWarningOpens) {
   }
 }
 
+// A warning about what a marker says, not about the data, leaves the picture as libjpeg decodes it.
+TEST(JpegRead, AWarningAboutAHeaderAloneOpens) {
+  std::vector<BYTE> file = jpegencode::Encode(Textured(64, 48), jpegencode::Options{});
+  ASSERT_TRUE(file[6] == 'J' && file[7] == 'F' && file[10] == 0);
+  file[11] = 2;  // JFIF 2.01, a revision libjpeg does not know
+  const TempFolder dir;
+  const std::string path = dir.File("jfif2.jpg");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  ASSERT_TRUE(theirs.ok);
+  EXPECT_EQ(theirs.warnings, 1);
+  TBitmap ours;
+  std::string error;
+  ASSERT_TRUE(LoadJpegFromMemory(file.data(), file.size(), ours, &error)) << error;
+  ASSERT_EQ(ours.Width(), theirs.width);
+  for (int y = 0; y < ours.Height(); ++y)
+    for (int x = 0; x < ours.Width(); ++x)
+      ASSERT_EQ(ours.ScanLine(y)[3 * x + 1], theirs.G(x, y)) << x << "," << y;
+}
+
 // libjpeg's count of warnings for the file: damage it covered over.
 long LibjpegWarnings(const std::vector<BYTE>& file, const TempFolder& dir) {
   const std::string path = dir.File("warned.jpg");
