@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <functional>
@@ -30,7 +31,7 @@
 namespace {
 
 TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 8);
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 10);
 }
 
 using DISABLED_EditorDialogsX11 = EditorTest;
@@ -135,6 +136,68 @@ TEST_F(DISABLED_EditorDialogsX11, EnterInTheImageDialogsIsOkAndStoresNoDefault) 
   }
 }
 
+// Moves the focus by Tab, as a user does, until it reaches `target`.
+bool TabTo(const QWidget& target) {
+  for (int i = 0; i < 30 && !target.hasFocus(); ++i) x11::Key("Tab");
+  return target.hasFocus();
+}
+
+// Enter on a focused button presses that button, as Space does, in every dialog: never the
+// dialog's default button in its place.
+TEST_F(DISABLED_EditorDialogsX11, EnterOnAFocusedButtonPressesThatButton) {
+  int width = 0, height = 0, bpp = 0;
+  QFont font;
+  TColor color = 0;
+  QString text = QStringLiteral("ab");
+  TZmIcon cursor;
+  cursor.IsIcon = false;
+  ASSERT_TRUE(cursor.AddImage(32, 32, 4));
+  TBitmap selection;
+  TPasteTarget target;
+  target.SelBmp = &selection;
+  struct Case {
+    const char* name;
+    std::function<QDialog*()> make;
+    std::function<QPushButton*(QDialog&)> button;
+    bool open;  // after the press
+    int result;
+    std::function<void()> expect;
+  };
+  const Case cases[] = {
+      {"image format, 设为默认值(S)", [&] { return new TfrmNew(width, height, bpp); },
+       [](QDialog& d) { return static_cast<TfrmNew&>(d).btnDefault; }, true, 0,
+       [&] {
+         EXPECT_EQ(Read("DefaultIconSize").toInt(), 48);
+         EXPECT_EQ(Read("DefaultIconBpp").toInt(), 8);
+         EXPECT_EQ(width, 0);
+       }},
+      {"image format, 取消(C)", [&] { return new TfrmNew(width, height, bpp); },
+       [](QDialog& d) { return static_cast<TfrmNew&>(d).btnCancel; }, false, 2,
+       [&] { EXPECT_EQ(width, 0); }},
+      {"settings, 取消(C)", [] { return new TfrmConfig; },
+       [](QDialog& d) { return static_cast<TfrmConfig&>(d).btnCancel; }, false, QDialog::Rejected,
+       [] {}},
+      {"hot spot, 确定(O)", [&] { return new TfrmCurTest(cursor, 0, TempPath("tmp") + '/'); },
+       [](QDialog& d) { return static_cast<TfrmCurTest&>(d).Button1; }, false, QDialog::Accepted,
+       [] {}},
+      {"text, Cancel", [&] { return new TfrmText(font, color, text); },
+       [](QDialog& d) { return static_cast<TfrmText&>(d).btnCancel; }, false, 2, [] {}},
+      {"paste region, 取消(C)", [&] { return new TfrmPaste(target); },
+       [](QDialog& d) { return static_cast<TfrmPaste&>(d).btnCancel; }, false, IDCANCEL, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QDialog> dlg(c.make());
+    ASSERT_TRUE(x11::ShowActive(*dlg));
+    QPushButton* button = c.button(*dlg);
+    ASSERT_TRUE(TabTo(*button));
+    x11::Key("Return");
+    EXPECT_EQ(dlg->isVisible(), c.open);
+    EXPECT_EQ(dlg->result(), c.result);
+    c.expect();
+  }
+}
+
 // Saving over a file of more than 32 images asks first; Enter answers No, which keeps it whole.
 TEST_F(DISABLED_EditorDialogsX11, EnterAnswersNoToCuttingAFile) {
   const QString name = TempPath("forty.ico");
@@ -187,6 +250,57 @@ TEST_F(DISABLED_EditorDialogsX11, SaveAsToANewNameAfterTheFileMovedAsksNothing) 
   EXPECT_EQ(ImagesIn(copy), 32);
   EXPECT_EQ(Contents(moved), original);
   EXPECT_EQ(w.StatusBar1->Text(3).toStdString(), "保存文件成功.");
+}
+
+// The file opened, moved away, then saved by Ctrl+S to its old name and by Save As to its new
+// one: the first write makes a new file and asks nothing, the second would cut the opened file
+// itself and asks first, Enter answering No.
+TEST_F(DISABLED_EditorDialogsX11, AfterTheFileMovedSaveAsToItsNewNameAsksFirst) {
+  const QString name = TempPath("m40.ico"), moved = TempPath("moved40.ico");
+  WriteImages(name, 40);
+  const QByteArray original = Contents(name);
+  TfrmMain& w = Open({name});
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  ui::QtMessageService boxes;
+  InstallMessageService(&boxes);
+  const auto restore = qScopeGuard([this] { InstallMessageService(&messages); });
+  ASSERT_EQ(QProcess::execute("mv", {name, moved}), 0);
+  ASSERT_TRUE(x11::ShowActive(w));
+  x11::Click(*w.PaintBox1);  // a dot
+  QPointer<QTimer> noBox = WhenModal([](QWidget* d) {
+    ADD_FAILURE() << "asked " << d->metaObject()->className();
+    static_cast<QDialog*>(d)->reject();
+  });
+  x11::Key("ctrl+s");
+  delete noBox;
+  EXPECT_EQ(ImagesIn(name), 32);
+  EXPECT_EQ(Contents(moved), original);
+
+  QString asked;
+  WhenModal([&](QWidget* d) {
+    const auto close = qScopeGuard([d] {
+      if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+    });
+    ASSERT_TRUE(x11::ShowActive(*d));
+    x11::Key("ctrl+a");
+    x11::Type(moved);
+    // The question comes once the dialog has closed.
+    WhenModal(
+        [&](QWidget* box) {
+          const auto closeBox = qScopeGuard([box] {
+            if (box->isVisible()) static_cast<QDialog*>(box)->reject();
+          });
+          if (auto* b = qobject_cast<QMessageBox*>(box)) asked = b->text();
+          ASSERT_TRUE(x11::ShowActive(*box));
+          x11::Key("Return");
+        },
+        d);
+    x11::Key("Return");
+  });
+  w.mnuFileSaveAsClick();
+  EXPECT_EQ(asked.toStdString(),
+            moved.toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?");
+  EXPECT_EQ(Contents(moved), original);
 }
 
 // The document gets what the field shows: as typed while typing, clamped once it is left.
