@@ -2,6 +2,8 @@
 
 #include <pwd.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,6 +53,16 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, AcceptMode mode) : QFileDialog
 void TFileNameDialog::showEvent(QShowEvent* event) {
   typed_.clear();
   QFileDialog::showEvent(event);
+}
+
+void TFileNameDialog::hideEvent(QHideEvent* event) {
+  // The completion list is a window of its own: left open, it stays mapped over the program and
+  // holds its keyboard.
+  for (auto* edit : findChildren<QLineEdit*>()) {
+    if (QCompleter* completer = edit->completer(); completer && completer->popup())
+      completer->popup()->hide();
+  }
+  QFileDialog::hideEvent(event);
 }
 
 QString TFileNameDialog::ChosenFile() const {

@@ -31,7 +31,7 @@
 namespace {
 
 TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 10);
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 11);
 }
 
 using DISABLED_EditorDialogsX11 = EditorTest;
@@ -301,6 +301,73 @@ TEST_F(DISABLED_EditorDialogsX11, AfterTheFileMovedSaveAsToItsNewNameAsksFirst) 
   EXPECT_EQ(asked.toStdString(),
             moved.toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?");
   EXPECT_EQ(Contents(moved), original);
+}
+
+// The windows of this process that are mapped popups: a completion list left over holds the
+// keyboard.
+QStringList MappedPopups() {
+  QStringList popups;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->windowType() == Qt::Popup) popups << t->metaObject()->className();
+  return popups;
+}
+
+// A name picked while the completion list is down: the list closes with its dialog, and the
+// main window's keys work at once.
+TEST_F(DISABLED_EditorDialogsX11, TheCompletionListClosesWithItsDialog) {
+  const QByteArray home = qgetenv("HOME");
+  const auto restoreHome = qScopeGuard([home] { qputenv("HOME", home); });
+  qputenv("HOME", QFile::encodeName(TempPath("home")));
+  ASSERT_TRUE(QDir().mkpath(TempPath("home")));
+  for (const char* n : {"a1.ico", "a2.ico", "ab.ico"}) WriteImages(TempPath("home/") + n, 1);
+  TfrmMain& w = Open();
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  QStringList started;
+  w.StartProgram = [&](const QString&, const QStringList& args) { started << args; };
+  struct Case {
+    const char* name;
+    void (TfrmMain::*command)();
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"open", &TfrmMain::tbtnOpenClick, "2.ico"},
+      {"save as", &TfrmMain::mnuFileSaveAsClick, "3.ico"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList popupsWhileTyping;
+    WhenModal([&](QWidget* d) {
+      const auto close = qScopeGuard([d] {
+        if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+      });
+      ASSERT_TRUE(x11::ShowActive(*d));
+      x11::Key("ctrl+a");
+      x11::Type("~/a");
+      QTest::qWait(300);
+      popupsWhileTyping = MappedPopups();
+      x11::Type(c.typed);
+      x11::Key("Return");
+    });
+    (w.*c.command)();
+    EXPECT_FALSE(popupsWhileTyping.isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(MappedPopups().join(' ').toStdString(), "");
+    // The main window has the keys: Ctrl+O opens the dialog again. Without a window manager
+    // no one hands it the focus back.
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    bool reopened = false;
+    QPointer<QTimer> watch = WhenModal([&](QWidget* d) {
+      reopened = true;
+      static_cast<QDialog*>(d)->reject();
+    });
+    x11::Key("ctrl+o");
+    QTest::qWait(200);
+    delete watch;
+    EXPECT_TRUE(reopened);
+  }
+  EXPECT_EQ(started, QStringList{TempPath("home/a2.ico")});
+  EXPECT_EQ(ImagesIn(TempPath("home/a3.ico")), 1);
 }
 
 // The document gets what the field shows: as typed while typing, clamped once it is left.
