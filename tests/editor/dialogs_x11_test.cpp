@@ -31,7 +31,7 @@
 namespace {
 
 TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 11);
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 12);
 }
 
 using DISABLED_EditorDialogsX11 = EditorTest;
@@ -368,6 +368,37 @@ TEST_F(DISABLED_EditorDialogsX11, TheCompletionListClosesWithItsDialog) {
   }
   EXPECT_EQ(started, QStringList{TempPath("home/a2.ico")});
   EXPECT_EQ(ImagesIn(TempPath("home/a3.ico")), 1);
+}
+
+// Open through a linked folder's "..": the file the system reaches is the one opened and the
+// one the recent list keeps, typed relative to the dialog's folder or whole.
+TEST_F(DISABLED_EditorDialogsX11, OpenThroughALinkedFoldersParentOpensTheFileTheSystemReaches) {
+  const QString top = QFileInfo(TempPath("")).canonicalFilePath();
+  ASSERT_TRUE(QDir().mkpath(top + "/real/sub"));
+  ASSERT_TRUE(QFile::link(top + "/real/sub", top + "/lnk"));
+  WriteImages(top + "/i.ico", 1);
+  WriteImages(top + "/real/i.ico", 2);
+  TfrmMain& w = Open();
+  w.RunModal = [](QDialog& d) { return d.exec(); };
+  QStringList started;
+  w.StartProgram = [&](const QString&, const QStringList& args) { started = args; };
+  for (const QString& typed : {QStringLiteral("lnk/../i.ico"), top + "/lnk/../i.ico"}) {
+    SCOPED_TRACE(typed.toStdString());
+    started.clear();
+    w.FIcoOpenPath = top + '/';
+    WhenModal([&](QWidget* d) {
+      const auto close = qScopeGuard([d] {
+        if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+      });
+      ASSERT_TRUE(x11::ShowActive(*d));
+      x11::Key("ctrl+a");
+      x11::Type(typed);
+      x11::Key("Return");
+    });
+    w.tbtnOpenClick();
+    EXPECT_EQ(started, QStringList{top + "/real/i.ico"});
+    EXPECT_EQ(w.FRecent->FileName(0), (top + "/real/i.ico").toStdString());
+  }
 }
 
 // The document gets what the field shows: as typed while typing, clamped once it is left.
