@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-TEST(DialogsX11, TypedKeysUnderX11) { ORV_RUN_X11_CHILD("DISABLED_DialogsX11Child.*", 3); }
+TEST(DialogsX11, TypedKeysUnderX11) { ORV_RUN_X11_CHILD("DISABLED_DialogsX11Child.*", 4); }
 
 // Enter in the font-name field accepts the whole window; the picker never vanishes from it.
 TEST(DISABLED_DialogsX11Child, EnterInTheFontNameFieldAcceptsTheWindow) {
@@ -47,6 +48,29 @@ TEST(DISABLED_DialogsX11Child, EnterInTheFontNameFieldAcceptsTheWindow) {
   EXPECT_FALSE(stillOpen);
   EXPECT_TRUE(pickerShownWhileOpen);
   EXPECT_EQ(dlg.Font.Font.family().toStdString(), "DejaVu Sans");
+}
+
+// Enter on the focused colour button opens the colour dialog, as Space does; the font window
+// stays open.
+TEST(DISABLED_DialogsX11Child, EnterOnTheColourButtonPressesIt) {
+  ui::FontDialogWindow window({ui::WindowFont(), RGB(10, 20, 30)}, nullptr);
+  ASSERT_TRUE(x11::ShowActive(window));
+  auto* button = window.findChild<QPushButton*>(QStringLiteral("colorButton"));
+  ASSERT_NE(button, nullptr);
+  for (int i = 0; i < 30 && !button->hasFocus(); ++i) x11::Key("Tab");
+  ASSERT_TRUE(button->hasFocus());
+  QString opened;
+  QPointer<QTimer> watch = WhenModal(
+      [&](QWidget* d) {
+        opened = d->metaObject()->className();
+        static_cast<QDialog*>(d)->reject();
+      },
+      &window);
+  x11::Key("Return");
+  delete watch;
+  EXPECT_EQ(opened.toStdString(), "QColorDialog");
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.result(), 0);
 }
 
 // A Linux file name may hold double quotes: the typed name is taken whole.
