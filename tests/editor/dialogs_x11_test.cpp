@@ -31,10 +31,16 @@
 namespace {
 
 TEST(EditorDialogsX11, TypedInputAndTitlesUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 12);
+  ORV_RUN_X11_CHILD("DISABLED_EditorDialogsX11.*", 9);
+}
+
+// Each child runs within its time limit.
+TEST(EditorDialogsX11, FileDialogsUnderX11) {
+  ORV_RUN_X11_CHILD("DISABLED_EditorFileDialogsX11.*", 3);
 }
 
 using DISABLED_EditorDialogsX11 = EditorTest;
+using DISABLED_EditorFileDialogsX11 = EditorTest;
 
 // Selects the whole text of a field by clicking into it, then types over it.
 void TypeInto(ui::TSpinEdit& spin, const QString& digits) {
@@ -255,7 +261,7 @@ TEST_F(DISABLED_EditorDialogsX11, SaveAsToANewNameAfterTheFileMovedAsksNothing) 
 // The file opened, moved away, then saved by Ctrl+S to its old name and by Save As to its new
 // one: the first write makes a new file and asks nothing, the second would cut the opened file
 // itself and asks first, Enter answering No.
-TEST_F(DISABLED_EditorDialogsX11, AfterTheFileMovedSaveAsToItsNewNameAsksFirst) {
+TEST_F(DISABLED_EditorFileDialogsX11, AfterTheFileMovedSaveAsToItsNewNameAsksFirst) {
   const QString name = TempPath("m40.ico"), moved = TempPath("moved40.ico");
   WriteImages(name, 40);
   const QByteArray original = Contents(name);
@@ -314,7 +320,7 @@ QStringList MappedPopups() {
 
 // A name picked while the completion list is down: the list closes with its dialog, and the
 // main window's keys work at once.
-TEST_F(DISABLED_EditorDialogsX11, TheCompletionListClosesWithItsDialog) {
+TEST_F(DISABLED_EditorFileDialogsX11, TheCompletionListClosesWithItsDialog) {
   const QByteArray home = qgetenv("HOME");
   const auto restoreHome = qScopeGuard([home] { qputenv("HOME", home); });
   qputenv("HOME", QFile::encodeName(TempPath("home")));
@@ -372,7 +378,7 @@ TEST_F(DISABLED_EditorDialogsX11, TheCompletionListClosesWithItsDialog) {
 
 // Open through a linked folder's "..": the file the system reaches is the one opened and the
 // one the recent list keeps, typed relative to the dialog's folder or whole.
-TEST_F(DISABLED_EditorDialogsX11, OpenThroughALinkedFoldersParentOpensTheFileTheSystemReaches) {
+TEST_F(DISABLED_EditorFileDialogsX11, OpenThroughALinkedFoldersParentOpensTheFileTheSystemReaches) {
   const QString top = QFileInfo(TempPath("")).canonicalFilePath();
   ASSERT_TRUE(QDir().mkpath(top + "/real/sub"));
   ASSERT_TRUE(QFile::link(top + "/real/sub", top + "/lnk"));
