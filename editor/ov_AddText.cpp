@@ -62,7 +62,8 @@ TfrmText::TfrmText(QFont& TextFont, TColor& TextColor, QString& TextString, QWid
   connect(btnFont, &QPushButton::clicked, this, &TfrmText::btnFontClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmText::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmText::btnCancelClick);
-  // The dialog sees Enter before whichever control has the focus, and takes it for its own.
+  // The dialog sees Enter before whichever control but a button has the focus, and takes it for
+  // its own.
   installEventFilter(this);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   FormCreate();
@@ -115,6 +116,8 @@ bool TfrmText::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter on a button presses that button.
+    if (enter && qobject_cast<QPushButton*>(watched)) return false;
     if (enter && !key->isAutoRepeat()) {
       if (type == QEvent::KeyPress) {
         enterPressed_ = true;

@@ -1,9 +1,12 @@
 // The main window's start-up, layout, settings and closing.
 #include "editor/ov_main.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -769,7 +772,13 @@ void TfrmMain::FormActivate() {
     FIcon->IsIcon = ext == "ICO";
     if (!FIcon->IsIcon) mnuToolHotSpot->setEnabled(true);
     failure = QStringLiteral("从文件载入图标失败.");
+    // Taken around the read: a file put in its place meanwhile leaves only the name to go by.
+    struct stat before, after;
+    const bool statted = ::stat(QFile::encodeName(arg).constData(), &before) == 0;
     ok = FIcon->LoadFromFile(arg.toStdString());
+    if (statted && ::stat(QFile::encodeName(arg).constData(), &after) == 0 &&
+        before.st_dev == after.st_dev && before.st_ino == after.st_ino)
+      FFileIdentity = {true, before.st_dev, before.st_ino};
     if (ok && FIcon->SourceImageCount() > FIcon->ImageCount())
       FFileImages = FIcon->SourceImageCount();
   } else if (arg == QString::fromUtf8(kUntitledIcon)) {

@@ -372,6 +372,14 @@ class TfrmMain : public QMainWindow {
   // The images of the opened file when it held more than the document keeps; 0 once the
   // file holds the document's images.
   int FFileImages = 0;
+  // The opened file as the system tells it, taken when it was read: a name may since lead
+  // elsewhere, and another name to it.
+  struct TFileIdentity {
+    bool Known = false;
+    unsigned long long Device = 0, Inode = 0;
+  } FFileIdentity;
+  // Whether a write to Name would land on the opened file itself.
+  bool IsOpenedFile(const QString& Name) const;
   // Asks before a write to Name would leave out images of the opened file; false, with the
   // file untouched, when the user declines.
   bool ConfirmCutSave(const QString& Name);

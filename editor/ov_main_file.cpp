@@ -51,16 +51,6 @@ QString FilePart(const QString& name) { return name.mid(name.lastIndexOf('/') + 
 
 QString FolderPart(const QString& name) { return name.left(name.lastIndexOf('/') + 1); }
 
-// Whether two names are one file that exists, through links too. A write to a name that is
-// not there cuts no file.
-bool SameFile(const QString& a, const QString& b) {
-  struct stat sa;
-  struct stat sb;
-  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // Made when first opened, not at start-up: building one costs more than the whole window.
 ui::TFileNameDialog* FileDialog(ui::TFileNameDialog*& d, QWidget* owner,
                                 QFileDialog::AcceptMode mode) {
@@ -189,10 +179,24 @@ bool TfrmMain::ReportWrite(bool Ok, const QString& Name) {
   return Ok;
 }
 
+bool TfrmMain::IsOpenedFile(const QString& Name) const {
+  // A name where nothing is cuts no file; one that leads to the file read is that file,
+  // whatever it is called now.
+  struct stat st;
+  if (::stat(QFile::encodeName(Name).constData(), &st) != 0) return false;
+  if (FFileIdentity.Known)
+    return st.st_dev == FFileIdentity.Device && st.st_ino == FFileIdentity.Inode;
+  // Read, yet not told by the system: its name is all there is to go by.
+  struct stat opened;
+  return ::stat(QFile::encodeName(FFileName).constData(), &opened) == 0 &&
+         st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+}
+
 bool TfrmMain::ConfirmCutSave(const QString& Name) {
-  if (FFileImages == 0 || !SameFile(Name, FFileName)) return true;
+  if (FFileImages == 0 || !IsOpenedFile(Name)) return true;
+  // Named as written to: the opened name may by now be another file.
   const QString text = QStringLiteral("%1 中有 %2 个图像, 保存后只剩 %3 个.\n仍然保存 ?")
-                           .arg(FFileName)
+                           .arg(Name)
                            .arg(FFileImages)
                            .arg(FIcon->ImageCount());
   // Yes throws images away: Enter answers No.
@@ -208,6 +212,7 @@ void TfrmMain::tbtnSaveClick() {
   const bool untitledIcon = FFileName == QString::fromUtf8(kUntitledIcon);
   const bool untitledCursor = FFileName == QString::fromUtf8(kUntitledCursor);
   if (!untitledIcon && !untitledCursor) {
+    const bool overOpened = IsOpenedFile(FFileName);
     // A declined save counts as not written: closing then keeps the window and its edits.
     if (!ConfirmCutSave(FFileName)) {
       FSaveFailed = true;
@@ -218,7 +223,8 @@ void TfrmMain::tbtnSaveClick() {
       FSaveFailed = true;
       return;
     }
-    FFileImages = 0;
+    // The opened file keeps all its images while the write went to another one.
+    if (overOpened) FFileImages = 0;
     tbtnSave->setEnabled(false);
     return;
   }
@@ -247,6 +253,7 @@ void TfrmMain::mnuFileSaveAsClick() {
       RunFileDialog(FileDialog(SaveDlg1, this, QFileDialog::AcceptSave), kSaveAsFilter, nullptr);
   if (name.isEmpty()) return;
   const QString ext = UpperExt(name);
+  const bool overOpened = IsOpenedFile(name);
   if (!ConfirmCutSave(name)) return;
   if (FHasSelection) DropSelection();
   bool ok;
@@ -256,7 +263,7 @@ void TfrmMain::mnuFileSaveAsClick() {
     FIcon->IsIcon = ext == ".ICO";
     ok = FIcon->SaveToFile(name.toStdString());
     FIcon->IsIcon = wasIcon;
-    if (ok && SameFile(name, FFileName)) FFileImages = 0;
+    if (ok && overOpened) FFileImages = 0;
   } else if (ext == ".BMP") {
     ok = FWorkBmp->SaveToFile(name.toStdString());
   } else {

@@ -1,10 +1,32 @@
 #include "platform/ui/Controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 namespace ui {
+
+namespace {
+
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = static_cast<QPushButton*>(watched);
+    // A held key presses once, as a held Space does.
+    if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+void PressedByEnter(QPushButton* button) { button->installEventFilter(new EnterPresses(button)); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
@@ -17,6 +39,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int 
   auto* button = new QPushButton(text, parent);
   button->setGeometry(x, y, width, 25);
   button->setAutoDefault(false);
+  PressedByEnter(button);
   return button;
 }
 

@@ -17,7 +17,11 @@ namespace ui {
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y);
 // A button 25 pixels high and `width` wide at (x, y). It is never pressed by Enter in another
 // control: a field's text may not be checked yet, and each dialog accepts through its own keys.
+// Enter on the button itself presses it, as Space does.
 QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int width = 75);
+// Makes Enter on a button that is not a default one press it, as Space does; Qt passes that
+// Enter on to the dialog, which presses its default button instead.
+void PressedByEnter(QPushButton* button);
 
 // Keys and buttons of a mouse event as the drawing layer counts them.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

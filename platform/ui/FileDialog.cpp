@@ -2,6 +2,8 @@
 
 #include <pwd.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,8 +13,13 @@ namespace ui {
 
 namespace {
 
-// The folder part of a path as written, for the system to resolve: "/" for "/x".
-QString FolderOf(const QString& path) { return path.left(qMax(path.lastIndexOf('/'), 1)); }
+// The folder part of a path as written, for the system to resolve: "/" for "/x", "." for a
+// name without one.
+QString FolderOf(const QString& path) {
+  const int slash = path.lastIndexOf('/');
+  if (slash < 0) return QStringLiteral(".");
+  return path.left(qMax(slash, 1));
+}
 
 // The name a path leads to. One that passes through "." or ".." takes its folder as the system
 // resolves it, links included, where a lexical clean-up could name another folder.
@@ -26,17 +33,15 @@ QString Resolved(const QString& path) {
   return (folder == QStringLiteral("/") ? QString() : folder) + path.mid(slash);
 }
 
-// A typed name with "~" or "~user" at its start, as Qt's dialog expands it.
-QString TildeExpanded(const QString& text) {
+// The home a typed name starts with, "~" or "~user"; empty when it names none, as "~draft.ico"
+// names no user.
+QString HomeOf(const QString& text) {
+  if (!text.startsWith('~')) return {};
   const int slash = text.indexOf('/');
   const QString user = text.mid(1, slash < 0 ? -1 : slash - 1);
-  QString home = QDir::homePath();
-  if (!user.isEmpty()) {
-    const passwd* pw = ::getpwnam(QFile::encodeName(user).constData());
-    if (!pw) return text;
-    home = QFile::decodeName(pw->pw_dir);
-  }
-  return home + (slash < 0 ? QString() : text.mid(slash));
+  if (user.isEmpty()) return QDir::homePath();
+  const passwd* pw = ::getpwnam(QFile::encodeName(user).constData());
+  return pw ? QFile::decodeName(pw->pw_dir) : QString();
 }
 
 }  // namespace
@@ -53,6 +58,16 @@ void TFileNameDialog::showEvent(QShowEvent* event) {
   QFileDialog::showEvent(event);
 }
 
+void TFileNameDialog::hideEvent(QHideEvent* event) {
+  // The completion list is a window of its own: left open, it stays mapped over the program and
+  // holds its keyboard.
+  for (auto* edit : findChildren<QLineEdit*>()) {
+    if (QCompleter* completer = edit->completer(); completer && completer->popup())
+      completer->popup()->hide();
+  }
+  QFileDialog::hideEvent(event);
+}
+
 QString TFileNameDialog::ChosenFile() const {
   if (!typed_.isEmpty()) return typed_;
   const QStringList files = selectedFiles();
@@ -67,12 +82,17 @@ void TFileNameDialog::accept() {
     QFileDialog::accept();
     return;
   }
-  // The typed name as the system will read it: not cleaned, so that ".." follows links.
-  QString path = directory().absolutePath() + '/' + text;
-  if (QDir::isAbsolutePath(text))
+  // The typed name as the system will read it, not cleaned, so that ".." follows links: Qt's
+  // own reading cleans it and so may name another file. A name in the folder shown comes
+  // before a home of the same spelling.
+  const QString here = directory().absolutePath() + '/' + text;
+  QString path = here;
+  if (QDir::isAbsolutePath(text)) {
     path = text;
-  else if (text.startsWith('~') && !QFileInfo::exists(path))
-    path = TildeExpanded(text);
+  } else if (const QString home = HomeOf(text); !home.isEmpty() && !QFileInfo::exists(here)) {
+    const int slash = text.indexOf('/');
+    path = home + (slash < 0 ? QString() : text.mid(slash));
+  }
   const QFileInfo info(path);
   // The dialog itself refuses a folder that is not there.
   if (!info.isDir() && !QFileInfo(FolderOf(path)).isDir()) {
@@ -83,25 +103,26 @@ void TFileNameDialog::accept() {
             .arg(text.contains('/') ? FolderOf(text) : directory().absolutePath()));
     return;
   }
-  // Without a quote Qt's reading is the whole name already.
-  if (!text.contains('"')) {
-    QFileDialog::accept();
-    return;
-  }
   if (info.isDir()) {
     setDirectory(info.canonicalFilePath());
     if (edit) edit->clear();
     return;
   }
-  if (fileMode() == ExistingFile && !info.exists()) {
-    QMessageBox::warning(this, windowTitle(),
-                         QFileDialog::tr("%1\nFile not found.\nPlease verify the "
-                                         "correct file name was given.")
-                             .arg(info.fileName()));
-    return;
-  }
   QString name = Resolved(path);
-  if (!defaultSuffix().isEmpty() && !info.fileName().contains('.')) name += '.' + defaultSuffix();
+  const bool bare = !info.fileName().contains('.') && !defaultSuffix().isEmpty();
+  if (fileMode() == ExistingFile) {
+    // As Qt's own dialog reads it: the name with the default extension when that one is there.
+    if (bare && QFileInfo::exists(name + '.' + defaultSuffix())) name += '.' + defaultSuffix();
+    if (!QFileInfo::exists(name)) {
+      QMessageBox::warning(this, windowTitle(),
+                           QFileDialog::tr("%1\nFile not found.\nPlease verify the "
+                                           "correct file name was given.")
+                               .arg(info.fileName()));
+      return;
+    }
+  } else if (bare) {
+    name += '.' + defaultSuffix();
+  }
   if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) && QFileInfo::exists(name) &&
       QMessageBox::warning(this, windowTitle(),
                            QFileDialog::tr("%1 already exists.\nDo you want to replace it?")

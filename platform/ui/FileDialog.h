@@ -21,6 +21,7 @@ class TFileNameDialog : public QFileDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QString typed_;

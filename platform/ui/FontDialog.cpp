@@ -53,6 +53,7 @@ FontDialogWindow::FontDialogWindow(const TFont& start, QWidget* parent)
   colorButton_ = new QPushButton(this);
   colorButton_->setObjectName(QStringLiteral("colorButton"));
   colorButton_->setAutoDefault(false);
+  PressedByEnter(colorButton_);
   colorLabel->setBuddy(colorButton_);
   connect(colorButton_, &QPushButton::clicked, this, &FontDialogWindow::ChooseColor);
   ShowColor();

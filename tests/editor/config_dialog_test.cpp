@@ -172,8 +172,10 @@ TEST_F(ConfigDialog, CancelEnterAndTheCloseBoxWriteNothing) {
   dlg.btnCfgTrans->click();
   dlg.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-  dlg.btnDefault->setFocus();
-  QTest::keyClick(dlg.btnDefault, Qt::Key_Return);
+  // The dialog has no default button: Enter in a field presses none. On a button Enter
+  // presses that button.
+  dlg.updSize->setFocus();
+  QTest::keyClick(dlg.updSize, Qt::Key_Return);
   EXPECT_TRUE(dlg.isVisible());
   dlg.close();
   EXPECT_FALSE(dlg.isVisible());

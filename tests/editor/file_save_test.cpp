@@ -187,7 +187,10 @@ TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
   ASSERT_TRUE(QFile::link(name, File("link.ico")));
   Answer(File("link.ico"));
   w->mnuFileSaveAsClick();
-  expectAsked();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            File("link.ico").toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?");
+  messages.shown.clear();
   EXPECT_EQ(Contents(name), original);
 
   // Yes writes the 32 images; the file then holds what the document holds and Save asks no more.
@@ -205,17 +208,20 @@ TEST_F(FileSave, AFileOfMoreThan32ImagesSaysSoAndIsCutOnlyWhenTheUserAgrees) {
 }
 
 // The question is asked for a write that would replace the opened file, by any name of it, and
-// for no other: a name where nothing is cuts no file.
+// for no other: a name where nothing is, or where another file now is, cuts no file.
 TEST_F(FileSave, OnlyAWriteOverTheOpenedFileItselfAsksBeforeCuttingIt) {
+  const auto moveTo = [this](const char* to) {
+    return [this, to](const QString& f) { ASSERT_TRUE(QFile::rename(f, File(to))); };
+  };
   struct Case {
     const char* name;
     std::function<void(const QString& opened)> meanwhile;
-    bool saveAs;
-    const char* target;  // for Save As; Save writes the opened name
+    bool savedFirst;     // Save to the opened name before
+    const char* target;  // for Save As; null: Save writes the opened name
     bool asks;
   };
   const Case cases[] = {
-      {"deleted, Save As to a new name", [](const QString& f) { QFile::remove(f); }, true,
+      {"deleted, Save As to a new name", [](const QString& f) { QFile::remove(f); }, false,
        "new.ico", false},
       {"deleted, Save", [](const QString& f) { QFile::remove(f); }, false, nullptr, false},
       {"Save As to a hard link",
@@ -224,25 +230,40 @@ TEST_F(FileSave, OnlyAWriteOverTheOpenedFileItselfAsksBeforeCuttingIt) {
                           QFile::encodeName(File("hard.ico")).constData()),
                    0);
        },
-       true, "hard.ico", true},
+       false, "hard.ico", true},
+      {"moved, Save As to its new name", moveTo("moved.ico"), false, "moved.ico", true},
+      {"moved, Save to the old name, then Save As to the new", moveTo("moved.ico"), true,
+       "moved.ico", true},
+      {"moved, Save to the old name twice", moveTo("moved.ico"), true, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString opened = File("forty.ico");
-    QFile::remove(File("hard.ico"));
+    for (const char* n : {"forty.ico", "hard.ico", "moved.ico", "new.ico"}) QFile::remove(File(n));
     WriteImages(opened, 40);
     Make({opened});
     messages.shown.clear();
     messages.answer = IDNO;
     c.meanwhile(opened);
-    const QString written = c.saveAs ? File(c.target) : opened;
-    if (c.saveAs) {
+    if (c.savedFirst) {
+      w->tbtnSave->setEnabled(true);
+      w->tbtnSaveClick();
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(ImagesIn(opened), 32);
+      w->tbtnSave->setEnabled(true);
+    }
+    const QString written = c.target ? File(c.target) : opened;
+    if (c.target) {
       Answer(written);
       w->mnuFileSaveAsClick();
     } else {
       w->tbtnSaveClick();
     }
-    EXPECT_EQ(messages.shown.size(), c.asks ? 1u : 0u);
+    ASSERT_EQ(messages.shown.size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(messages.shown[0].text,
+                written.toStdString() + " 中有 40 个图像, 保存后只剩 32 个.\n仍然保存 ?");
+    }
     EXPECT_EQ(ImagesIn(written), c.asks ? 40 : 32);
   }
 }

@@ -75,19 +75,37 @@ TEST(TextDialog, OkWritesFontColourAndTextCancelWritesNothing) {
   }
 }
 
-TEST(TextDialog, EnterAcceptsFromEveryControl) {
-  for (const char* name : {"Edit1", "btnFont", "btnCancel", "btnOk"}) {
+// Enter accepts from the text field; on a button it presses that button, as Space does.
+TEST(TextDialog, EnterAcceptsFromTheFieldAndPressesAFocusedButton) {
+  struct Case {
+    const char* name;
+    QWidget* (*target)(TfrmText&);
+    int result;  // 0: still open
+    bool fontDialog;
+  };
+  const Case cases[] = {
+      {"Edit1", [](TfrmText& d) -> QWidget* { return d.Edit1; }, TfrmText::mrOk, false},
+      {"btnOk", [](TfrmText& d) -> QWidget* { return d.btnOk; }, TfrmText::mrOk, false},
+      {"btnCancel", [](TfrmText& d) -> QWidget* { return d.btnCancel; }, TfrmText::mrCancel, false},
+      {"btnFont", [](TfrmText& d) -> QWidget* { return d.btnFont; }, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TextFields g;
     TfrmText dlg(g.font, g.color, g.text);
     dlg.show();
     dlg.Edit1->setText(QStringLiteral("x"));
-    QWidget* target = name == std::string("Edit1")       ? static_cast<QWidget*>(dlg.Edit1)
-                      : name == std::string("btnFont")   ? dlg.btnFont
-                      : name == std::string("btnCancel") ? dlg.btnCancel
-                                                         : dlg.btnOk;
-    QTest::keyClick(target, Qt::Key_Return);
-    EXPECT_EQ(dlg.result(), TfrmText::mrOk) << name;
-    EXPECT_EQ(g.text, QStringLiteral("x")) << name;
+    bool fontDialog = false;
+    QPointer<QTimer> watch = WhenModal([&](QWidget* w) {
+      fontDialog = qobject_cast<ui::FontDialogWindow*>(w) != nullptr;
+      static_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(c.target(dlg), Qt::Key_Return);
+    delete watch;
+    EXPECT_EQ(fontDialog, c.fontDialog);
+    EXPECT_EQ(dlg.result(), c.result);
+    EXPECT_EQ(dlg.isVisible(), c.result == 0);
+    EXPECT_EQ(g.text, c.result == TfrmText::mrOk ? QStringLiteral("x") : QStringLiteral("before"));
   }
 }
 
