@@ -106,13 +106,19 @@ bool CanTrace() {
 
 class KilledSave : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("TMPDIR", tmp.path().c_str(), 1); }
-  void TearDown() override { ::unsetenv("TMPDIR"); }
+  void SetUp() override {
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
+  }
 
-  // The records of saves in the private folder.
+  // The records of saves in the state folder.
   std::vector<std::string> Records() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+    for (const auto& e : fs::directory_iterator(StateFolder()))
       if (e.path().filename().string().rfind("save-", 0) == 0) names.push_back(e.path());
     return names;
   }
@@ -128,6 +134,7 @@ class KilledSave : public ::testing::Test {
   }
 
   TempFolder tmp;
+  TempFolder state;
   TempFolder dir;
 };
 
@@ -254,7 +261,7 @@ TEST_F(KilledSave, OldBytesGoBackOnlyIntoTheFileTheyCameFrom) {
   WriteAll(replacement, other);
   fs::rename(replacement, target);
   // A file of the private folder that is no record of ours stays too.
-  const std::string foreign = PrivateTempFolder() + "/save-Ab12Cd";
+  const std::string foreign = StateFolder() + "/save-Ab12Cd";
   WriteAll(foreign, Pattern(100, 10));
   RecoverUnfinishedSaves();
   EXPECT_EQ(ReadAll(target), other);
