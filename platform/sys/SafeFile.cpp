@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -478,6 +479,8 @@ void Sweep(const OwnTarget* own) {
 }  // namespace
 
 void RecoverUnfinishedSaves() { Sweep(nullptr); }
+
+void TakeFileSizeLimitAsFailedWrite() { ::signal(SIGXFSZ, SIG_IGN); }
 
 TSafeFile::~TSafeFile() { Discard(); }
 

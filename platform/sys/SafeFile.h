@@ -74,3 +74,7 @@ class TSafeFile {
 // locked, stay as they are. Each program runs it at start-up, and a save in place before it
 // writes.
 void RecoverUnfinishedSaves();
+
+// Makes a file-size limit (ulimit -f) end a write as a full disk does, with EFBIG, rather than
+// end the process by SIGXFSZ. Each program calls it first at start-up.
+void TakeFileSizeLimitAsFailedWrite();
