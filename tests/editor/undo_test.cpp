@@ -142,9 +142,7 @@ struct FullDisk {
     const rlimit small = {1024, before.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
   }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &before);
-  }
+  ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &before); }
   rlimit before{};
 };
 
