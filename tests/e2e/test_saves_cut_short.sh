@@ -321,7 +321,8 @@ EOF
   wait_for changed "$work/s.ico" "$before" || fail "the save without locks wrote nothing"
   kill -9 "$app"
   wait "$app" 2>/dev/null || true
-  left=$(find "$TMPDIR" "$XDG_STATE_HOME" -mindepth 1 \( -name 'proc-*' -o -name 'save-*' \))
+  left=$(find "$TMPDIR" "$XDG_STATE_HOME" -mindepth 1 \( -name 'proc-*' -o -name 'save-*' \) \
+    2>/dev/null || true)
   [ -z "$left" ] || fail "left where locks are refused: $left"
 else
   echo "no C compiler here: the case without locks is left out" >&2

@@ -67,7 +67,7 @@ TEST(Replacement, AFileRenamedOntoTheModuleMeanwhileStaysAsItIs) {
       icofix::WriteAll(moved, other);
       refused += ReplaceWhileRenamed(mod, moved, delay) ? 0 : 1;
       // Whether the rename came before or after the replacement, the renamed file is what stays.
-      EXPECT_EQ(icofix::ReadAll(mod), other);
+      EXPECT_TRUE(icofix::ReadAll(mod) == other) << "the renamed file was overwritten";
       EXPECT_EQ(dir.Files(), std::vector<std::string>{name});
     }
     EXPECT_GT(refused, 0) << "no rename fell within a replacement";
