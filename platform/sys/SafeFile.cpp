@@ -180,6 +180,14 @@ std::uint64_t DigestCount(const RecordHeader& h) {
   return (h.newSize + b - 1) / b + (h.oldSize < h.newSize && h.oldSize % b != 0 ? 1 : 0);
 }
 
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 // Why a new file beside the target could not be made: reasons of the folder, not of the disk.
 bool FolderRefusesNames(int error) {
   return error == EACCES || error == EPERM || error == ENAMETOOLONG;
@@ -673,6 +681,8 @@ bool TSafeFile::CommitInPlace() {
     struct stat& st = own.st;
     done = done && ::fstat(target, &st) == 0 && IsRequired(st);
     recordFd_ = done ? CreateRecord(record_) : -1;
+    // The journal's name must outlive a power cut as its bytes do.
+    if (recordFd_ >= 0 && !SyncFolder(FolderOf(record_))) DropRecord();
     RecordHeader h = Header(Kind::Journal, State::Preparing, &st, std::uint64_t(st.st_size),
                             buffer_.size(), path);
     bool kept = recordFd_ >= 0 && WriteHeader(recordFd_, h, path);
