@@ -377,6 +377,35 @@ TEST_F(KilledSave, AMovedOrLinkedFileIsPutRightWhereItIs) {
   }
 }
 
+// A put-back cut short (the sweep of an earlier start killed) leaves the file with old bytes up
+// to where it came, new ones after; the next start finishes it, shrinking or growing.
+TEST_F(KilledSave, APutBackCutShortIsFinishedByTheNextStart) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const struct {
+    const char* what;
+    std::size_t oldSize, newSize, cutAt;
+  } cases[] = {{"shrinking, cut within", 500000, 200000, 131072},
+               {"growing, cut within", 200000, 500000, 65536},
+               {"growing, cut before the old size is set", 200000, 500000, 200000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes old = Pattern(c.oldSize, 22), now = Pattern(c.newSize, 23);
+    WriteAll(target, old);
+    // Killed once the new bytes are in, before the journal is settled.
+    const TracedSave cut([&] { return Save(target, now); },
+                         [&](int) { return ReadAll(target) == old; });
+    ASSERT_FALSE(cut.finished);
+    ASSERT_EQ(Records().size(), 1u);
+    Bytes left = ReadAll(target);
+    std::copy(old.begin(), old.begin() + std::ptrdiff_t(c.cutAt), left.begin());
+    WriteAll(target, left);
+    RecoverUnfinishedSaves();
+    EXPECT_TRUE(ReadAll(target) == old);
+    EXPECT_TRUE(Records().empty());
+  }
+}
+
 // Two processes save one file in place: the second waits while the first, stopped while it
 // keeps the old bytes, holds the file; once the first is killed midway, the second puts the old
 // bytes back and writes its own whole.
