@@ -31,7 +31,10 @@ bool SaveStep(const TBitmap& b, const QString& name) {
                        file.write(reinterpret_cast<const char*>(bytes.data()),
                                   qint64(bytes.size())) == qint64(bytes.size());
   file.close();
-  return written && file.error() == QFileDevice::NoError;
+  // A file cut short (a full disk, a file-size limit) is not left to take room.
+  if (written && file.error() == QFileDevice::NoError) return true;
+  QFile::remove(name);
+  return false;
 }
 
 void CannotCreate(const QString& name, QWidget* owner) {

@@ -1,5 +1,6 @@
 #include "platform/pe/ResUpdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -723,7 +724,14 @@ bool EndUpdateResource(HUPDATE Update, bool Discard, const std::function<bool()>
   std::future<bool> sum;
   if (sumAt) sum = RunAside([&layout, &checksum] { return layout.CheckSum(checksum); });
   TSafeFile file;
-  if (!file.Open(Update->FileName) || !layout.Write(file)) return false;
+  if (!file.Open(Update->FileName)) return false;
+  // The new module replaces only the file that was read, not one put at its name meanwhile.
+  if (const int fd = Update->Module->FileDescriptor(); fd >= 0) {
+    struct stat read;
+    if (::fstat(fd, &read) != 0) return false;
+    file.RequireTarget(std::uint64_t(read.st_dev), std::uint64_t(read.st_ino));
+  }
+  if (!layout.Write(file)) return false;
   if (sumAt) {
     std::uint8_t field[4];
     if (!sum.get()) return false;

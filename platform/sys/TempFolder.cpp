@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,33 @@ std::string PrivateTempFolder() {
   return std::string();
 }
 
+std::string StateFolder(bool make) {
+  // Only an absolute $XDG_STATE_HOME counts; a relative one is ignored, as where it is not set.
+  std::string base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') {
+    base = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      const passwd* pw = ::getpwuid(::geteuid());
+      home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
+    }
+    if (!home) return std::string();
+    base = std::string(home) + "/.local/state";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string folder = (base == "/" ? std::string() : base) + "/orvandi";
+  if (make) {
+    // Missing parents are made as the convention asks, for the user alone.
+    for (std::size_t at = base.find('/', 1); at != std::string::npos; at = base.find('/', at + 1))
+      ::mkdir(base.substr(0, at).c_str(), 0700);
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+  }
+  return IsOurs(folder) ? folder : std::string();
+}
+
 std::string ProcessTempFolder() {
   const std::string parent = PrivateTempFolder();
   if (parent.empty()) return std::string();
@@ -153,7 +181,14 @@ std::string ProcessTempFolder() {
     if (path.empty()) return std::string();
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX) == 0 && StillThere(AT_FDCWD, path, fd)) {
+    if (::flock(fd, LOCK_EX) != 0) {
+      // A file system that refuses locks: a folder no sweep could tell from an ended process's
+      // is not kept.
+      if (StillThere(AT_FDCWD, path, fd)) ::rmdir(path.c_str());
+      ::close(fd);
+      return std::string();
+    }
+    if (StillThere(AT_FDCWD, path, fd)) {
       f.parent = parent;
       f.own = path;
       f.ownFd = fd;

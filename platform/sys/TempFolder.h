@@ -20,6 +20,12 @@ std::string PrivateTempFolder();
 // trailing '/'; empty when no folder can be had.
 std::string ProcessTempFolder();
 
+// The folder of the user's records that must outlive a process and a restart: "orvandi" in
+// $XDG_STATE_HOME where it is set and absolute, else in ~/.local/state, mode 0700, without a
+// trailing '/'. With make, it is made with its missing parents (mode 0700). A name that is a
+// link, not a folder, another user's or read-only is refused. Empty when no folder can be had.
+std::string StateFolder(bool make = true);
+
 // Removes the process's folder with its files, and the random private folder when nothing is
 // left in it: at exit, and when a signal ends the process.
 void RemoveProcessTempFolders();

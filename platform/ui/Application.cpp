@@ -25,6 +25,7 @@ void FontConfigReading::Wait() {
 
 TApplication::TApplication(int& argc, char** argv, const QString& title)
     : QApplication(argc, argv) {
+  TakeFileSizeLimitAsFailedWrite();
   Wait();
   InitApplication(*this, title);
   InstallEndingSignalHandlers();

@@ -9,6 +9,8 @@ start_xvfb
 export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
+# The records of saves go to a state folder of the test's own, not the home.
+export XDG_STATE_HOME="$work/state"
 app=""
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi

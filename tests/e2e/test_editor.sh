@@ -8,7 +8,8 @@ start_xvfb
 
 work=$(mktemp -d)
 trap 'kill $XVFB_PID 2>/dev/null; [ -n "${app:-}" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
 

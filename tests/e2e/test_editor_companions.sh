@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap 'cleanup; kill $XVFB_PID 2>/dev/null' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 
 folder="$work/Program Files/Zembra's \"Orvandi\""
 mkdir -p "$folder"

@@ -13,7 +13,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap 'cleanup; kill $XVFB_PID 2>/dev/null' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 
 caption="Zembrani Orvandi 3.0 - 无标题(图标)"
 windows() { xdotool search --name "^$(printf '%s' "$caption" | sed 's/[()]/\\&/g')\$" 2>/dev/null || true; }

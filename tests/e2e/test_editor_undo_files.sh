@@ -15,7 +15,8 @@ d2=$DISPLAY x2=$XVFB_PID
 work=$(mktemp -d)
 apps=()
 trap 'for p in "${apps[@]}"; do kill -9 "$p" 2>/dev/null; done; kill $x1 $x2 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 priv="$TMPDIR/orvandi-$(id -u)"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
@@ -192,7 +193,7 @@ for i in range(count):
 open(sys.argv[1], 'wb').write(out + block * count)
 EOF2
 cp "$big" "$work/old.ico"
-records() { find "$priv" -maxdepth 1 -name 'save-*' | grep -c . || true; }
+records() { find "$XDG_STATE_HOME/orvandi" -maxdepth 1 -name 'save-*' | grep -c . || true; }
 # Starts an editor on the big file, draws and presses Ctrl+S; with a delay in microseconds, kills
 # the editor that long after the file began to change.
 save_big() {

@@ -7,6 +7,8 @@ program="$ORV_PROGRAM_DIR/_vextor"
 source "$here/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
+# The records of saves go to a state folder of the test's own, not the home.
+export XDG_STATE_HOME="$work/state"
 app_pid=""
 trap 'kill $XVFB_PID 2>/dev/null; [ -n "$app_pid" ] && kill $app_pid 2>/dev/null; rm -rf "$work"' EXIT
 

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "editor_fixture.h"
+#include "platform/sys/SafeFile.h"
 #include "x11_session.h"
 
 namespace {
@@ -136,15 +137,12 @@ class DISABLED_UndoX11 : public UndoTest {
 // Files cut short from 1 KiB on, as on a full disk: no step file of a 48 x 48 image fits.
 struct FullDisk {
   FullDisk() {
-    ::signal(SIGXFSZ, SIG_IGN);
+    TakeFileSizeLimitAsFailedWrite();  // as the editor does at start-up
     ::getrlimit(RLIMIT_FSIZE, &before);
     const rlimit small = {1024, before.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
   }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, SIG_DFL);
-  }
+  ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &before); }
   rlimit before{};
 };
 
@@ -158,6 +156,7 @@ TEST_F(DISABLED_UndoX11, AStepWhoseFileCouldNotBeWrittenIsNotOffered) {
     Pencil(10, 10);
   }
   ASSERT_EQ(Work(10, 10), clBlack);
+  EXPECT_FALSE(QFile::exists(w.UndoFileName(2, false))) << "the cut-short step file stayed";
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text.rfind("Cannot create file \"", 0), 0u) << messages.shown[0].text;
   EXPECT_TRUE(w.tbtnSave->isEnabled());

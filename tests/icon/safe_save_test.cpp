@@ -142,7 +142,7 @@ TEST_F(Unwritable, FailureHalfWayPutsTheOldBytesBack) {
   // A file-size limit makes the write come short past 4 KiB, as on a full disk.
   const int rc = Unprivileged(
       [&] {
-        ::signal(SIGXFSZ, SIG_IGN);
+        TakeFileSizeLimitAsFailedWrite();  // as each program does at start-up
         struct rlimit lim = {4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         return doc.SaveToFile(target) ? 1 : 0;
@@ -191,7 +191,7 @@ TEST_F(SafeSave, ShortWriteLeavesTheOldFileWhole) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    TakeFileSizeLimitAsFailedWrite();  // as each program does at start-up
     struct rlimit lim = {4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &lim);
     ::_exit(doc.SaveToFile(target) ? 1 : 0);

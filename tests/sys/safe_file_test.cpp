@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,13 +107,19 @@ bool CanTrace() {
 
 class KilledSave : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("TMPDIR", tmp.path().c_str(), 1); }
-  void TearDown() override { ::unsetenv("TMPDIR"); }
+  void SetUp() override {
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
+  }
 
-  // The records of saves in the private folder.
+  // The records of saves in the state folder.
   std::vector<std::string> Records() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+    for (const auto& e : fs::directory_iterator(StateFolder()))
       if (e.path().filename().string().rfind("save-", 0) == 0) names.push_back(e.path());
     return names;
   }
@@ -128,6 +135,7 @@ class KilledSave : public ::testing::Test {
   }
 
   TempFolder tmp;
+  TempFolder state;
   TempFolder dir;
 };
 
@@ -254,11 +262,213 @@ TEST_F(KilledSave, OldBytesGoBackOnlyIntoTheFileTheyCameFrom) {
   WriteAll(replacement, other);
   fs::rename(replacement, target);
   // A file of the private folder that is no record of ours stays too.
-  const std::string foreign = PrivateTempFolder() + "/save-Ab12Cd";
+  const std::string foreign = StateFolder() + "/save-Ab12Cd";
   WriteAll(foreign, Pattern(100, 10));
   RecoverUnfinishedSaves();
   EXPECT_EQ(ReadAll(target), other);
   EXPECT_EQ(Records(), std::vector<std::string>{foreign});
+}
+
+// A save in place of new over old killed once its bytes are in but the old size not yet cut:
+// the target is half new, half old, and its journal waits for the next sweep.
+void CutShort(const std::string& target, const Bytes& old, const Bytes& now) {
+  WriteAll(target, old);
+  const TracedSave cut([&] { return Save(target, now); },
+                       [&](int) { return ReadAll(target) == old; });
+  ASSERT_FALSE(cut.finished);
+  const Bytes got = ReadAll(target);
+  ASSERT_NE(got, old);
+  ASSERT_NE(got, now);
+}
+
+// What a user may do to the half-written file before the next start: what each leaves must be
+// what the user wrote, or the old bytes where the user wrote nothing.
+TEST_F(KilledSave, TheNextStartKeepsWhatTheUserWroteSinceTheKill) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const Bytes old = Pattern(500000, 11), now = Pattern(200000, 12), mine = Pattern(300000, 13);
+  const auto partly = [&] {
+    Bytes b = ReadAll(target);
+    std::copy(mine.begin(), mine.begin() + 5000, b.begin() + 150000);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::function<Bytes()> write;  // gives what the file must hold after the sweep
+  } cases[] = {
+      {"nothing", [&] { return old; }},
+      {"a copy over it",
+       [&] {
+         WriteAll(target, mine);
+         return mine;
+       }},
+      {"the old bytes copied over it",
+       [&] {
+         WriteAll(target, old);
+         return old;
+       }},
+      {"removed, and a new file at its name",
+       [&] {
+         fs::remove(target);
+         WriteAll(target, mine);
+         return mine;
+       }},
+      {"a few bytes written in place",
+       [&] {
+         const Bytes b = partly();
+         std::fstream f(target, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(150000);
+         f.write(mine.data(), 5000);
+         return b;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CutShort(target, old, now);
+    if (HasFatalFailure()) return;
+    const Bytes expected = c.write();
+    RecoverUnfinishedSaves();
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_TRUE(Records().empty());
+  }
+}
+
+// Where the half-written file went before the next start, and what the next start then sees.
+TEST_F(KilledSave, AMovedOrLinkedFileIsPutRightWhereItIs) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const Bytes old = Pattern(500000, 14), now = Pattern(200000, 15);
+  TempFolder aside, otherTmp;
+  const struct {
+    const char* what;
+    std::function<std::string()> move;  // gives where the file is then, or "" when gone
+  } cases[] = {
+      {"renamed in its folder",
+       [&] {
+         fs::rename(target, dir.File("renamed.ico"));
+         return dir.File("renamed.ico");
+       }},
+      {"moved aside and a link put at its name",
+       [&] {
+         fs::rename(target, aside.File("aside.ico"));
+         fs::create_symlink(aside.File("aside.ico"), target);
+         return aside.File("aside.ico");
+       }},
+      {"a next start with another TMPDIR",
+       [&] {
+         ::setenv("TMPDIR", otherTmp.path().c_str(), 1);
+         return target;
+       }},
+      {"removed", [&] { return fs::remove(target) ? std::string() : target; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CutShort(target, old, now);
+    if (HasFatalFailure()) return;
+    const std::string at = c.move();
+    RecoverUnfinishedSaves();
+    if (!at.empty()) {
+      EXPECT_EQ(ReadAll(at), old);
+    }
+    EXPECT_TRUE(Records().empty());
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    for (const std::string& name : dir.Files()) fs::remove(dir.File(name));
+    for (const std::string& name : aside.Files()) fs::remove(aside.File(name));
+  }
+}
+
+// A put-back cut short (the sweep of an earlier start killed) leaves the file with old bytes up
+// to where it came, new ones after; the next start finishes it, shrinking or growing.
+TEST_F(KilledSave, APutBackCutShortIsFinishedByTheNextStart) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const struct {
+    const char* what;
+    std::size_t oldSize, newSize, cutAt;
+  } cases[] = {{"shrinking, cut within", 500000, 200000, 131072},
+               {"growing, cut within", 200000, 500000, 65536},
+               {"growing, cut before the old size is set", 200000, 500000, 200000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes old = Pattern(c.oldSize, 22), now = Pattern(c.newSize, 23);
+    WriteAll(target, old);
+    // Killed once the new bytes are in, before the journal is settled.
+    const TracedSave cut([&] { return Save(target, now); },
+                         [&](int) { return ReadAll(target) == old; });
+    ASSERT_FALSE(cut.finished);
+    ASSERT_EQ(Records().size(), 1u);
+    Bytes left = ReadAll(target);
+    std::copy(old.begin(), old.begin() + std::ptrdiff_t(c.cutAt), left.begin());
+    WriteAll(target, left);
+    RecoverUnfinishedSaves();
+    EXPECT_TRUE(ReadAll(target) == old);
+    EXPECT_TRUE(Records().empty());
+  }
+}
+
+// Two processes save one file in place: the second waits while the first, stopped while it
+// keeps the old bytes, holds the file; once the first is killed midway, the second puts the old
+// bytes back and writes its own whole.
+TEST_F(KilledSave, TwoSavesInPlaceOfOneFileNeverMix) {
+  if (!CanTrace()) GTEST_SKIP() << "no ptrace here";
+  const std::string target = NameFor(dir, true);
+  const Bytes old = Pattern(500000, 16), first = Pattern(400000, 17), second = Pattern(450000, 18);
+  WriteAll(target, old);
+  pid_t other = -1;
+  bool waited = false;
+  const TracedSave cut(
+      [&] { return Save(target, first); },
+      [&](int) {
+        // Once its journal holds some of the old bytes.
+        const auto records = Records();
+        if (other < 0 && records.size() == 1 && fs::file_size(records[0]) > 100000) {
+          std::fflush(nullptr);
+          other = ::fork();
+          if (other == 0) ::_exit(Save(target, second) ? 0 : 1);
+          ::usleep(300000);
+          waited = ::waitpid(other, nullptr, WNOHANG) == 0;
+        }
+        return ReadAll(target) == old;
+      });
+  ASSERT_GT(other, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(cut.finished);
+  EXPECT_TRUE(waited) << "the second save did not wait for the first";
+  EXPECT_EQ(ReadAll(target), second);
+  RecoverUnfinishedSaves();
+  EXPECT_EQ(ReadAll(target), second);
+  EXPECT_TRUE(Records().empty());
+}
+
+// A file put at the target's name after it was read is not overwritten by what was made from
+// the file read.
+TEST_F(KilledSave, ASaveThatRequiresItsTargetLandsOnlyOnIt) {
+  for (bool inPlace : {false, true}) {
+    for (bool replaced : {false, true}) {
+      SCOPED_TRACE(std::string(inPlace ? "in place" : "beside") +
+                   (replaced ? ", another file renamed onto it" : ""));
+      const std::string target = NameFor(dir, inPlace);
+      const Bytes old = Pattern(100000, 19), now = Pattern(120000, 20), other = Pattern(500, 21);
+      WriteAll(target, old);
+      struct stat st;
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      TSafeFile f;
+      ASSERT_TRUE(f.Open(target));
+      f.RequireTarget(st.st_dev, st.st_ino);
+      ASSERT_TRUE(f.Write(now.data(), now.size()));
+      if (replaced) {
+        WriteAll(tmp.File("other"), other);
+        fs::rename(tmp.File("other"), target);
+      }
+      EXPECT_EQ(f.Commit(), !replaced);
+      EXPECT_EQ(ReadAll(target), replaced ? other : now);
+      EXPECT_EQ(dir.Files(), std::vector<std::string>{fs::path(target).filename()});
+      EXPECT_TRUE(Records().empty());
+      fs::remove(target);
+    }
+  }
 }
 
 }  // namespace

@@ -222,4 +222,58 @@ TEST_F(TempFolderTest, AProcessThatEndsRemovesItsFolderWithItsFiles) {
   EXPECT_TRUE(Entries(Fixed()).empty());
 }
 
+// Where the records that must outlive a process go: the user's state folder, by the convention,
+// whatever TMPDIR says; a name planted there by someone else is not used.
+TEST_F(TempFolderTest, TheStateFolderFollowsTheConventionAndIsOursAlone) {
+  const char* stateBefore = std::getenv("XDG_STATE_HOME");
+  const std::string savedState = stateBefore ? stateBefore : "";
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  TempFolder home;
+  ::setenv("HOME", home.path().c_str(), 1);
+  const std::string byHome = home.File(".local/state/orvandi");
+  const struct {
+    const char* what;
+    const char* state;  // XDG_STATE_HOME, or null for unset
+    std::string want;
+    std::function<void()> plant;
+  } cases[] = {
+      {"unset", nullptr, byHome, [] {}},
+      {"relative", "rel/state", byHome, [] {}},
+      {"absolute, with missing parents", "", base.File("a/b/orvandi"), [] {}},
+      {"a link at its name", nullptr, "",
+       [&] {
+         fs::create_directories(home.File(".local/state"));
+         fs::create_directory_symlink(base.path(), byHome);
+       }},
+      {"a file at its name", nullptr, "",
+       [&] {
+         fs::create_directories(home.File(".local/state"));
+         Touch(byHome);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.File(".local"));
+    c.plant();
+    if (!c.state)
+      ::unsetenv("XDG_STATE_HOME");
+    else
+      ::setenv("XDG_STATE_HOME", *c.state ? c.state : base.File("a/b").c_str(), 1);
+    // Looking makes nothing.
+    EXPECT_EQ(StateFolder(false), "");
+    EXPECT_EQ(StateFolder(), c.want);
+    if (c.want.empty()) continue;
+    // Made for the user alone, parents included.
+    const fs::path made = fs::path(c.want).parent_path().parent_path().parent_path();
+    for (fs::path p = c.want; p != made; p = p.parent_path()) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
+    }
+  }
+  EXPECT_FALSE(fs::exists("rel"));
+  ::setenv("HOME", savedHome.c_str(), 1);
+  ::setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+}
+
 }  // namespace
