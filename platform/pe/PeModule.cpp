@@ -568,7 +568,11 @@ bool TPartReader::Read(const std::function<bool(TPartReader&)>& Part) {
     struct stat state;
     std::uint64_t version = 0;
     version_ = file->Version(module_, last_->st, keep, state, version);
-    if (!version_) return false;
+    if (!version_) {
+      // The next part looks again: the file may hold a module by then.
+      if (::fstat(file->fd, &last_->st) != 0) last_.reset();
+      return false;
+    }
     // Bytes read in a part that was read again, or of another version, are not taken.
     if (attempt > 0 || version != windowsOf_)
       for (TSlot& w : windows_) w.size = 0;
@@ -579,11 +583,14 @@ bool TPartReader::Read(const std::function<bool(TPartReader&)>& Part) {
     version_ = nullptr;
     // Bytes all had from windows that an earlier part's state vouched for are of that version.
     if (!readInPart_) return ok;
-    if (::fstat(file->fd, &last_->st) != 0) {
+    const bool stated = ::fstat(file->fd, &last_->st) == 0;
+    if (stated && TPeModule::TFileBytes::Same(last_->st, state)) return ok;
+    // What this part read may mix versions: none of it serves another part.
+    for (TSlot& w : windows_) w.size = 0;
+    if (!stated) {
       last_.reset();
       return false;
     }
-    if (TPeModule::TFileBytes::Same(last_->st, state)) return ok;
     ++part_;
   }
   return false;
