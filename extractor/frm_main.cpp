@@ -264,7 +264,10 @@ bool TfrmMain::LoadIconList(const QString& Module) {
     StatusPanel0->setText(QStringLiteral("图标数量: 0"));
     return false;
   }
-  for (int i = 0; i < ListBox1->count(); ++i) Info(i)->Icon = ExtractIcon(m.get(), unsigned(i));
+  // Each icon as the file holds it when read: a file written meanwhile still gives every icon it
+  // holds.
+  pe::TPartReader reader(m.get());
+  for (int i = 0; i < ListBox1->count(); ++i) Info(i)->Icon = ExtractIcon(reader, unsigned(i));
   StatusPanel0->setText(QStringLiteral("图标数量: %1").arg(ListBox1->count()));
   return true;
 }
@@ -382,8 +385,9 @@ void TfrmMain::btnExtAllClick() {
   QString folder = ui::SelectDirectory(this, QStringLiteral("导出图标到哪?"));
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
-  // Every group comes from the same module, loaded once for the whole command (a module
-  // that no longer loads gives each group the reader's own message).
+  // Every group comes from the module loaded once for the whole command, each as the file holds
+  // it when its turn comes (a module that no longer loads gives each group the reader's own
+  // message).
   const pe::HMODULE module = pe::LoadLibraryEx(Local(FileName));
   QStringList failed;
   int written = 0, cut = 0;

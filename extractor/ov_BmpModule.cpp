@@ -35,12 +35,12 @@ constexpr DWORD kBlockHeadBytes = 256;
 
 // The image a group names: in the group's language when the module has it there. With Head,
 // only that many of its first bytes are read.
-const BYTE* FindImage(const pe::TPeModule* m, WORD id, WORD lang, DWORD& size,
-                      DWORD Head = ~DWORD(0)) {
+const BYTE* FindImage(pe::TPartReader& r, WORD id, WORD lang, DWORD& size, DWORD Head = ~DWORD(0)) {
+  const pe::TPeModule* m = r.Module();
   const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
   pe::HRSRC res = pe::FindResourceEx(m, type, IdToResName(id), lang);
   if (!res) res = pe::FindResource(m, IdToResName(id), type);
-  const BYTE* data = pe::LockResource(pe::LoadResourceHead(m, res, Head));
+  const BYTE* data = pe::LockResource(r.Load(res, Head));
   size = pe::SizeofResource(m, res);
   return data;
 }
@@ -119,25 +119,37 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
 std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
                                              const std::string& ModuleName,
                                              const pe::TResName* Group) {
-  if (!Module || !Group) return nullptr;
-  const pe::HRSRC res = pe::FindResource(Module, *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
-  const BYTE* group = pe::LockResource(pe::LoadResource(Module, res));
-  const DWORD size = pe::SizeofResource(Module, res);
-  if (!group || size < 6) return nullptr;
+  pe::TPartReader reader(Module);
+  return ReadIconGroup(reader, ModuleName, Group);
+}
 
-  std::unique_ptr<TIconResource> rec(new (std::nothrow) TIconResource);
-  if (!rec) return nullptr;
-  rec->SourceImages = pe::ReadU16(group + 4);
-  rec->NumImages = std::min<DWORD>(rec->SourceImages, kMaxIconImages);
-  CopyName(rec->ModuleName, ModuleName);
-  for (DWORD i = 0; i < rec->NumImages; ++i) {
-    // Only the identifier of an entry counts: size and depth come from the image itself.
-    if (6 + 14 * (i + 1) > size) return nullptr;
-    const WORD id = pe::ReadU16(group + 6 + 14 * i + 12);
-    DWORD imageSize = 0;
-    const BYTE* image = FindImage(Module, id, res->Lang, imageSize);
-    if (!TakeBlock(rec->Images[i], image, imageSize)) return nullptr;
-  }
+std::unique_ptr<TIconResource> ReadIconGroup(pe::TPartReader& Reader, const std::string& ModuleName,
+                                             const pe::TResName* Group) {
+  if (!Reader.Opened() || !Group) return nullptr;
+  std::unique_ptr<TIconResource> rec;
+  const bool read = Reader.Read([&](pe::TPartReader& r) {
+    rec.reset();
+    const pe::TPeModule* m = r.Module();
+    const pe::HRSRC res = pe::FindResource(m, *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
+    const BYTE* group = pe::LockResource(r.Load(res));
+    const DWORD size = pe::SizeofResource(m, res);
+    if (!group || size < 6) return false;
+    rec.reset(new (std::nothrow) TIconResource);
+    if (!rec) return false;
+    rec->SourceImages = pe::ReadU16(group + 4);
+    rec->NumImages = std::min<DWORD>(rec->SourceImages, kMaxIconImages);
+    CopyName(rec->ModuleName, ModuleName);
+    for (DWORD i = 0; i < rec->NumImages; ++i) {
+      // Only the identifier of an entry counts: size and depth come from the image itself.
+      if (6 + 14 * (i + 1) > size) return false;
+      const WORD id = pe::ReadU16(group + 6 + 14 * i + 12);
+      DWORD imageSize = 0;
+      const BYTE* image = FindImage(r, id, res->Lang, imageSize);
+      if (!TakeBlock(rec->Images[i], image, imageSize)) return false;
+    }
+    return true;
+  });
+  if (!read) rec.reset();
   return rec;
 }
 
@@ -148,9 +160,15 @@ bool TZmModuleIcon::LoadFromModule(const std::string& Module, const pe::TResName
 
 bool TZmModuleIcon::LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
                                    const pe::TResName& Group) {
+  pe::TPartReader reader(Module);
+  return LoadFromModule(reader, ModuleName, Group);
+}
+
+bool TZmModuleIcon::LoadFromModule(pe::TPartReader& Reader, const std::string& ModuleName,
+                                   const pe::TResName& Group) {
   // Neither the load guard nor anything it reaches may show a message here.
   if (IR() || ImageCount() > 0) return false;
-  return LoadRecord(ReadIconGroup(Module, ModuleName, &Group));
+  return LoadRecord(ReadIconGroup(Reader, ModuleName, &Group));
 }
 
 namespace {
@@ -158,20 +176,25 @@ namespace {
 // The most a group's document can hold: each image's prepared block, once in the record and
 // once in the live sections. An image that cannot be found or is refused counts for nothing:
 // the load then fails without holding it.
-std::size_t GroupBytes(const pe::TPeModule* m, const pe::TResName& name) {
-  const pe::HRSRC res = pe::FindResource(m, name, pe::TResName::Int(pe::RT_GROUP_ICON));
-  const BYTE* group = pe::LockResource(pe::LoadResource(m, res));
-  const DWORD size = pe::SizeofResource(m, res);
+std::size_t GroupBytes(pe::TPartReader& reader, const pe::TResName& name) {
   std::size_t total = sizeof(TIconResource);
-  if (!group || size < 6) return total;
-  const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
-  for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
-    DWORD n = 0;
-    // Only the headers are read here: the readers read the rest.
-    const BYTE* image =
-        FindImage(m, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n, kBlockHeadBytes);
-    total += 2 * PreparedBlockBytes(image, n);
-  }
+  reader.Read([&](pe::TPartReader& r) {
+    total = sizeof(TIconResource);
+    const pe::TPeModule* m = r.Module();
+    const pe::HRSRC res = pe::FindResource(m, name, pe::TResName::Int(pe::RT_GROUP_ICON));
+    const BYTE* group = pe::LockResource(r.Load(res));
+    const DWORD size = pe::SizeofResource(m, res);
+    if (!group || size < 6) return true;
+    const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
+    for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
+      DWORD n = 0;
+      // Only the headers are read here: the readers read the rest.
+      const BYTE* image =
+          FindImage(r, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n, kBlockHeadBytes);
+      total += 2 * PreparedBlockBytes(image, n);
+    }
+    return true;
+  });
   return total;
 }
 
@@ -193,9 +216,10 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
                     const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
                     std::size_t Budget) {
   const std::size_t n = Groups.size();
-  // The silent load: the readers' threads may show no message and touch no Qt.
-  const auto load = [&](std::size_t i, TZmModuleIcon& doc) {
-    return doc.LoadFromModule(Module, ModuleName, Groups[i]);
+  // The silent load: the readers' threads may show no message and touch no Qt. Each thread
+  // reads through a reader of its own, whose memory serves group after group.
+  const auto load = [&](pe::TPartReader& reader, std::size_t i, TZmModuleIcon& doc) {
+    return doc.LoadFromModule(reader, ModuleName, Groups[i]);
   };
   GroupsAhead s;
   std::vector<std::thread> readers;
@@ -214,11 +238,13 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
   } join{s, readers};
   if (n > 1) {
     s.bytes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.bytes[i] = GroupBytes(Module, Groups[i]);
+    pe::TPartReader sizes(Module);
+    for (std::size_t i = 0; i < n; ++i) s.bytes[i] = GroupBytes(sizes, Groups[i]);
     s.docs.resize(n);
     s.loaded.assign(n, 0);
     s.ready.assign(n, 0);
     const auto read = [&] {
+      pe::TPartReader reader(Module);
       for (;;) {
         std::unique_lock<std::mutex> hold(s.lock);
         // Groups are taken in order, so the one the caller waits for always finds room.
@@ -230,7 +256,7 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
         s.held += s.bytes[i];
         hold.unlock();
         std::unique_ptr<TZmModuleIcon> doc(new (std::nothrow) TZmModuleIcon);
-        const bool ok = doc && load(i, *doc);
+        const bool ok = doc && load(reader, i, *doc);
         hold.lock();
         s.docs[i] = std::move(doc);
         s.loaded[i] = ok;
@@ -246,9 +272,10 @@ void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
     }
   }
   if (readers.empty()) {
+    pe::TPartReader reader(Module);
     for (std::size_t i = 0; i < n; ++i) {
       TZmModuleIcon doc;
-      Use(i, doc, load(i, doc));
+      Use(i, doc, load(reader, i, doc));
     }
     return;
   }
@@ -358,7 +385,12 @@ bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,
 }
 
 HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index) {
-  const std::vector<BYTE> block = pe::ExtractIconBlock(Module, Index, kSystemIconSize);
+  pe::TPartReader reader(Module);
+  return ExtractIcon(reader, Index);
+}
+
+HICON ExtractIcon(pe::TPartReader& Reader, unsigned Index) {
+  const std::vector<BYTE> block = pe::ExtractIconBlock(Reader, Index, kSystemIconSize);
   TIconImageRec img;
   if (block.empty() || !TakeBlock(img, block.data(), DWORD(block.size()))) return nullptr;
   // The colour section keeps the image's own height; the record's header holds twice it.

@@ -31,6 +31,10 @@ std::unique_ptr<TIconResource> ReadIconGroup(const std::string& Module, const pe
 std::unique_ptr<TIconResource> ReadIconGroup(const pe::TPeModule* Module,
                                              const std::string& ModuleName,
                                              const pe::TResName* Group);
+// The same through a reader of that module, whose memory it reuses: the group whole as the file
+// holds it when read (see pe::TPartReader), found by its name.
+std::unique_ptr<TIconResource> ReadIconGroup(pe::TPartReader& Reader, const std::string& ModuleName,
+                                             const pe::TResName* Group);
 
 // The extractor's icon document: the document with the one load that only the extractor has, an
 // icon group of a module.
@@ -45,6 +49,8 @@ class TZmModuleIcon : public TZmIcon {
   // touches no Qt: this is the load that LoadIconGroups runs on its readers' threads.
   bool LoadFromModule(const pe::TPeModule* Module, const std::string& ModuleName,
                       const pe::TResName& Group);
+  bool LoadFromModule(pe::TPartReader& Reader, const std::string& ModuleName,
+                      const pe::TResName& Group);
 };
 
 // What the documents of groups read ahead may hold while they wait for their turn.
@@ -54,8 +60,9 @@ constexpr std::size_t kGroupsAheadBytes = std::size_t(64) << 20;
 // hands it to Use in order with LoadFromModule's result; the document lives until Use returns.
 // While Use works, the groups after it are read on other threads where they can be had, as long
 // as the documents read ahead hold less than Budget bytes (one at a time when one holds more).
-// Use runs on the calling thread, and only it may show messages; a group that cannot be read
-// (the module cut short or changed meanwhile included) comes to Use as not loaded.
+// Use runs on the calling thread, and only it may show messages. Each group is read whole from
+// the file as it is when read: a file changed meanwhile fails only the groups it no longer
+// holds, which come to Use as not loaded.
 using TUseIconGroup = std::function<void(std::size_t Index, TZmIcon& Doc, bool Loaded)>;
 void LoadIconGroups(const pe::TPeModule* Module, const std::string& ModuleName,
                     const std::vector<pe::TResName>& Groups, const TUseIconGroup& Use,
@@ -75,8 +82,9 @@ bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,
                       const pe::TResName& Name, WORD Lang, void* Param);
 
 // The Index-th icon group of the module as an icon of the system icon size; null when the
-// group or its image cannot be read.
+// group or its image cannot be read. Through a reader, its memory serves icon after icon.
 HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index);
+HICON ExtractIcon(pe::TPartReader& Reader, unsigned Index);
 HICON ExtractIcon(const std::string& FileName, unsigned Index);
 
 // The message texts of the module reader.

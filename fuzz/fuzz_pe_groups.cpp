@@ -1,6 +1,7 @@
 // The icon groups of a module read ahead as "Extract all" reads them, from the module's file, at
 // several memory budgets: each group must come in order, loaded or not, with the same document
-// as when it is loaded alone from the module's bytes in memory.
+// as when it is loaded alone from the module's bytes in memory; and with the file changed while
+// they are read, each must come as one version of the file gives it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -82,6 +83,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         budget);
     if (next != names.size()) std::abort();
   }
+
+  // The file changed while the first group is used: its second half cut off or turned over.
+  // Each group then comes whole from one version of the file: as a load of the bytes before or
+  // of those after gives it, found by its name.
+  std::vector<std::uint8_t> changed(data, data + size);
+  const bool cut = size % 2 == 0;
+  if (cut)
+    changed.resize(size / 2);
+  else
+    for (std::size_t k = size / 2; k < size; ++k) changed[k] = std::uint8_t(~changed[k]);
+  std::vector<Loaded> after;
+  const pe::HMODULE later = pe::TPeModule::Parse(changed);
+  for (const pe::TResName& n : names) {
+    TZmModuleIcon doc;
+    const bool ok = later && doc.LoadFromModule(later.get(), "in.dll", n);
+    after.push_back(Saved(doc, ok));
+  }
+  const pe::HMODULE opened = pe::LoadLibraryEx(file);
+  if (!opened) std::abort();
+  std::size_t next = 0;
+  LoadIconGroups(opened.get(), file, names, [&](std::size_t i, TZmIcon& doc, bool ok) {
+    const Loaded got = Saved(doc, ok);
+    if (i != next++ || !(got == alone[i] || got == after[i])) std::abort();
+    if (i > 0) return;
+    if (cut ? ::ftruncate(fd, off_t(size / 2)) != 0
+            : ::pwrite(fd, changed.data() + size / 2, size - size / 2, off_t(size / 2)) !=
+                  ssize_t(size - size / 2))
+      std::abort();
+  });
+  if (next != names.size()) std::abort();
   ::close(fd);
   return 0;
 }

@@ -97,6 +97,22 @@ const std::string& Module300() {
   return m;
 }
 
+// A resource-only DLL of 120 groups, each a 256 x 256 PNG image and three small ones: about
+// 30 MB, nearly all of it images.
+const std::string& Module120PngGroups() {
+  static const std::string m = [] {
+    const std::string dir = Work() + "/png120";
+    fs::create_directories(dir);
+    std::vector<pefix::Group> groups;
+    for (int g = 0; g < 120; ++g)
+      groups.push_back({g == 0 ? "MAINICON" : std::to_string(g + 1), IconImages(g)});
+    const std::string mod = pefix::Build(dir, groups, pefix::Kind::Dll64, "m.dll");
+    Must(!mod.empty(), "cannot build the module");
+    return mod;
+  }();
+  return m;
+}
+
 // Eight groups beside a 20 MB resource of other data.
 const std::string& Module20MBResource() {
   static const std::string m = [] {
@@ -148,8 +164,9 @@ void ListAndSaveAll(const std::string& module, const std::string& out, std::size
   {
     const pe::HMODULE m = pe::LoadLibraryEx(module);
     pe::EnumResourceNames(m.get(), pe::TResName::Int(pe::RT_GROUP_ICON), Name, &names);
+    pe::TPartReader reader(m.get());
     for (std::size_t i = 0; i < names.size(); ++i)
-      benchmark::DoNotOptimize(ExtractIcon(m.get(), unsigned(i)));
+      benchmark::DoNotOptimize(ExtractIcon(reader, unsigned(i)));
   }
   const pe::HMODULE m = pe::LoadLibraryEx(module);
   LoadIconGroups(m.get(), module, names, [&](std::size_t i, TZmIcon& doc, bool loaded) {
@@ -183,6 +200,11 @@ void BM_ListAndSave300Groups(benchmark::State& state) {
   CompareWithWrestool(state, Module300(), 300);
 }
 BENCHMARK(BM_ListAndSave300Groups)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ListAndSave120PngGroups(benchmark::State& state) {
+  CompareWithWrestool(state, Module120PngGroups(), 120);
+}
+BENCHMARK(BM_ListAndSave120PngGroups)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Replacing MAINICON in a copy of the module (the copy made beforehand, as the window does)
 // beside copying the module once.

@@ -192,11 +192,13 @@ TEST_F(ModuleIcons, GroupsReadAheadComeInOrderAsEachLoadsAlone) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-// Another process cuts the module short or writes into it while its groups are read ahead and
-// saved: the groups read before are saved whole, every later one comes as not loaded (the
-// window's failed-group message), and nothing is shown from the readers. The images are larger
-// than one read of the module, so that no later group is read with an earlier one.
-TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsTheRestAndNeverFaults) {
+// Another process cuts the module short, writes into it (putting its old time back, too) or
+// grows it while its groups are read ahead and saved: each later group comes as the file holds
+// it when read, the same as a load of the changed file gives, and a group the file no longer
+// holds comes as not loaded (the window's failed-group message). Nothing is shown from the
+// readers. The images are larger than one read of the module, so that no later group is read
+// with an earlier one.
+TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsOnlyWhatItNoLongerHolds) {
   std::vector<pefix::Group> groups;
   for (int g = 0; g < 8; ++g)
     groups.push_back({std::to_string(g + 1), {Img(256, 256, 32, BYTE(g + 1)), Img(16, 16, 4)}});
@@ -204,13 +206,19 @@ TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsTheRestAndNeverFaul
   ASSERT_FALSE(mod.empty());
   std::vector<TResName> names;
   for (int g = 0; g < 8; ++g) names.push_back(TResName::Int(WORD(g + 1)));
-  std::vector<Bytes> alone;
-  for (const TResName& n : names) {
-    TZmModuleIcon doc;
-    ASSERT_TRUE(doc.LoadFromModule(mod, n));
-    alone.emplace_back();
-    ASSERT_TRUE(doc.SaveToMemory(alone.back()));
-  }
+  // Each group as a load of the module file alone gives it: empty where it cannot be loaded.
+  const auto alone = [&](const std::string& file) {
+    std::vector<Bytes> saved;
+    for (const TResName& n : names) {
+      TZmModuleIcon doc;
+      saved.emplace_back();
+      if (doc.LoadFromModule(file, n)) {
+        EXPECT_TRUE(doc.SaveToMemory(saved.back()));
+      }
+    }
+    messages.shown.clear();
+    return saved;
+  };
   // Where the fifth group's first image lies: the bytes written into it.
   std::size_t fifth = 0;
   {
@@ -226,36 +234,46 @@ TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsTheRestAndNeverFaul
   std::filesystem::copy_file(mod, pristine);
 
   const std::string quoted = pefix::Quote(mod);
-  const std::string commands[] = {
-      "truncate -s 4096 " + quoted,
-      "head -c 4000 /dev/zero | dd of=" + quoted + " bs=1 seek=" + std::to_string(fifth + 200) +
-          " conv=notrunc 2>/dev/null",
+  const std::string zeros = "head -c 4000 /dev/zero | dd of=" + quoted +
+                            " bs=1 seek=" + std::to_string(fifth + 200) +
+                            " conv=notrunc 2>/dev/null";
+  struct Case {
+    std::string command;
+    int loaded;  // the groups had
+  } const cases[] = {
+      {"truncate -s 4096 " + quoted, 3},
+      {zeros, 8},
+      {zeros + " && touch -d 2001-01-01 " + quoted, 8},
+      {"head -c 1048576 /dev/zero >>" + quoted, 8},
   };
-  for (const std::string& command : commands) {
+  for (const Case& c : cases) {
     std::filesystem::copy_file(pristine, mod, std::filesystem::copy_options::overwrite_existing);
     // An old time, so that the change cannot fall in the same tick of the clock.
     ASSERT_EQ(pefix::Run("touch -d 2001-01-01 " + quoted).status, 0);
+    const std::vector<Bytes> before = alone(mod);
     const pe::HMODULE m = pe::LoadLibraryEx(mod);
     ASSERT_TRUE(m);
-    std::vector<int> loaded;
+    std::vector<Bytes> got(names.size());
+    int loaded = 0;
     // One group read at a time, so that the change comes between the third and the fourth.
     LoadIconGroups(
         m.get(), mod, names,
         [&](std::size_t i, TZmIcon& doc, bool ok) {
-          Bytes saved;
           if (ok) {
-            EXPECT_TRUE(doc.SaveToMemory(saved));
-            EXPECT_EQ(saved, alone[i]) << command << ", group " << i;
-            loaded.push_back(int(i));
+            EXPECT_TRUE(doc.SaveToMemory(got[i]));
+            ++loaded;
           }
           if (i == 2) {
-            EXPECT_EQ(pefix::Run(command).status, 0);
+            EXPECT_EQ(pefix::Run(c.command).status, 0);
           }
         },
         0);
-    EXPECT_EQ(loaded, (std::vector<int>{0, 1, 2})) << command;
+    EXPECT_TRUE(messages.shown.empty()) << c.command;
+    const std::vector<Bytes> after = alone(mod);
+    EXPECT_EQ(loaded, c.loaded) << c.command;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(got[i], i < 3 ? before[i] : after[i]) << c.command << ", group " << i;
   }
-  EXPECT_TRUE(messages.shown.empty());
 }
 
 // An icon file written by our own document writer: one image per (size, depth).

@@ -118,11 +118,13 @@ icofix::Image LargePng(unsigned seed) {
   return {icofix::Png(1024, 1024, std::vector<std::uint32_t>(1024 * 1024, seed << 8 | 0xFF))};
 }
 
-// Another process cuts the module short, as a copy over it or a rebuild does: while the list is
-// filled, and while "提取全部图标" saves the groups. The program goes on; every file written is
-// the group whole, every group that could not be read has the failed-group message, and no
-// temporary file stays.
-TEST(DISABLED_ExtractorX11Commands, AModuleCutShortWhileListedOrExtractedFailsItsGroupsOnly) {
+// Another process cuts the module short, as a copy over it or a rebuild does, or appends to it:
+// while the list is filled, and while "提取全部图标" saves the groups. The program goes on; every
+// file written is the group whole, every group that could not be read has the failed-group
+// message, and no temporary file stays. A module that still holds every group (it grew) has
+// every icon drawn and every group saved, without a word.
+TEST(DISABLED_ExtractorX11Commands,
+     AModuleChangedWhileListedOrExtractedFailsOnlyWhatItNoLongerHolds) {
   ui::InitApplication(*qApp, QString::fromUtf8(kExtractorTitle));
   SetIconTextSet(TIconTextSet::Chinese);
   RecordingMessages messages;
@@ -139,8 +141,13 @@ TEST(DISABLED_ExtractorX11Commands, AModuleCutShortWhileListedOrExtractedFailsIt
     std::filesystem::copy_file(built, module, std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(pefix::Run("touch -d 2001-01-01 " + pefix::Quote(module)).status, 0);
   };
-  const auto cut = [&] {
-    QProcess::execute("truncate", {"-s", "8K", QString::fromStdString(module)});
+  struct Change {
+    const char* what;
+    std::string command;
+    bool holdsAll;
+  } const changes[] = {
+      {"cut short", "truncate -s 8K " + pefix::Quote(module), false},
+      {"1 MB appended", "head -c 1048576 /dev/zero >>" + pefix::Quote(module), true},
   };
 
   TfrmMain frm;
@@ -149,58 +156,71 @@ TEST(DISABLED_ExtractorX11Commands, AModuleCutShortWhileListedOrExtractedFailsIt
     return true;
   };
   ASSERT_TRUE(x11::ShowActive(frm));
-
-  // Cut once the list has its first item, before its icons are read.
-  fresh();
-  bool cutWhileListed = false;
-  const QMetaObject::Connection listed =
-      QObject::connect(frm.ListBox1->model(), &QAbstractItemModel::rowsInserted, [&] {
-        if (!cutWhileListed) cut();
-        cutWhileListed = true;
-      });
-  x11::Key("ctrl+o");
-  QObject::disconnect(listed);
-  ASSERT_TRUE(cutWhileListed);
-  EXPECT_EQ(frm.StatusPanel0->text().toStdString(), "图标数量: 24");
-  EXPECT_TRUE(messages.shown.empty());
-
-  // Cut when the second group's turn comes.
-  fresh();
-  x11::Key("ctrl+o");
-  ASSERT_EQ(frm.ListBox1->count(), kGroups);
-  const std::string out = dir.File("out");
-  std::filesystem::create_directory(out);
-  ui::FolderAnswerer = [&](const QString&) { return QString::fromStdString(out); };
-  bool cutWhileSaved = false;
-  QObject::connect(frm.ListBox1, &QListWidget::currentRowChanged, [&](int row) {
-    if (row == 1 && !cutWhileSaved) {
-      cut();
-      cutWhileSaved = true;
+  int run = 0;
+  for (const Change& c : changes) {
+    const auto change = [&] { EXPECT_EQ(pefix::Run(c.command).status, 0) << c.what; };
+    // Changed once the list has its first item, before its icons are read.
+    fresh();
+    bool changedWhileListed = false;
+    const QMetaObject::Connection listed =
+        QObject::connect(frm.ListBox1->model(), &QAbstractItemModel::rowsInserted, [&] {
+          if (!changedWhileListed) change();
+          changedWhileListed = true;
+        });
+    x11::Key("ctrl+o");
+    QObject::disconnect(listed);
+    ASSERT_TRUE(changedWhileListed);
+    EXPECT_EQ(frm.StatusPanel0->text().toStdString(), "图标数量: 24") << c.what;
+    EXPECT_TRUE(messages.shown.empty()) << c.what;
+    for (int i = 0; i < kGroups && c.holdsAll; ++i) {
+      EXPECT_TRUE(frm.Info(i)->Icon) << c.what << ", icon " << i;
     }
-  });
-  messages.shown.clear();
-  x11::Click(*frm.btnExtAll);
-  ui::FolderAnswerer = nullptr;
-  ASSERT_TRUE(cutWhileSaved);
 
-  int written = 0;
-  for (int g = 0; g < kGroups; ++g) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/work%03d.ico", g);
-    if (!std::filesystem::exists(out + name)) continue;
-    ++written;
-    TZmModuleIcon doc;
-    Bytes whole;
-    ASSERT_TRUE(doc.LoadFromModule(built, pe::TResName::Int(WORD(g + 1))));
-    ASSERT_TRUE(doc.SaveToMemory(whole));
-    EXPECT_EQ(icofix::ReadAll(out + name), whole) << name;
+    // Changed when the second group's turn comes.
+    fresh();
+    x11::Key("ctrl+o");
+    ASSERT_EQ(frm.ListBox1->count(), kGroups);
+    const std::string out = dir.File("out" + std::to_string(run++));
+    std::filesystem::create_directory(out);
+    ui::FolderAnswerer = [&](const QString&) { return QString::fromStdString(out); };
+    bool changedWhileSaved = false;
+    const QMetaObject::Connection turned =
+        QObject::connect(frm.ListBox1, &QListWidget::currentRowChanged, [&](int row) {
+          if (row == 1 && !changedWhileSaved) {
+            change();
+            changedWhileSaved = true;
+          }
+        });
+    messages.shown.clear();
+    x11::Click(*frm.btnExtAll);
+    QObject::disconnect(turned);
+    ui::FolderAnswerer = nullptr;
+    ASSERT_TRUE(changedWhileSaved);
+
+    int written = 0;
+    for (int g = 0; g < kGroups; ++g) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/work%03d.ico", g);
+      if (!std::filesystem::exists(out + name)) continue;
+      ++written;
+      TZmModuleIcon doc;
+      Bytes whole;
+      ASSERT_TRUE(doc.LoadFromModule(built, pe::TResName::Int(WORD(g + 1))));
+      ASSERT_TRUE(doc.SaveToMemory(whole));
+      EXPECT_EQ(icofix::ReadAll(out + name), whole) << c.what << name;
+    }
+    if (c.holdsAll) {
+      EXPECT_EQ(written, kGroups) << c.what;
+    } else {
+      EXPECT_GE(written, 1) << c.what;
+      EXPECT_LT(written, kGroups) << c.what;
+    }
+    EXPECT_EQ(messages.shown.size(), std::size_t(kGroups - written)) << c.what;
+    for (const MessageRequest& r : messages.shown) EXPECT_EQ(r.text, "导出图标失败. 错误代码:005");
+    for (const auto& e : std::filesystem::directory_iterator(out))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    messages.shown.clear();
   }
-  EXPECT_GE(written, 1);
-  EXPECT_LT(written, kGroups);
-  EXPECT_EQ(messages.shown.size(), std::size_t(kGroups - written));
-  for (const MessageRequest& r : messages.shown) EXPECT_EQ(r.text, "导出图标失败. 错误代码:005");
-  for (const auto& e : std::filesystem::directory_iterator(out))
-    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   SetIconTextSet(TIconTextSet::English);
 }
 

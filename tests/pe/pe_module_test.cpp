@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "pe_fixture.h"
 #include "platform/pe/PeBytes.h"
@@ -392,6 +394,168 @@ TEST(LoadedModules, AFileChangedByAnotherProcessGivesFailedReadsNotAFault) {
               0)
         << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A module of three groups of one 128 x 128 image each, and where each image lies in the file.
+struct ThreeImages {
+  TempFolder dir;
+  std::string mod;
+  std::size_t at[3] = {};
+  std::uint32_t size[3] = {};
+
+  ThreeImages() {
+    mod = pefix::Build(dir.path(),
+                       {{"A", {pefix::Img(128, 128, 32, 1)}},
+                        {"B", {pefix::Img(128, 128, 32, 2)}},
+                        {"C", {pefix::Img(128, 128, 32, 3)}}},
+                       pefix::Kind::Dll64, "m.dll");
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    for (WORD id = 1; id <= 3; ++id) {
+      const pe::HRSRC r = pe::FindResource(m.get(), TResName::Int(id), TResName::Int(pe::RT_ICON));
+      if (r && m->RvaToOffset(r->DataRva, r->Size, at[id - 1])) size[id - 1] = r->Size;
+    }
+  }
+  // The image as the file holds it now.
+  Bytes Image(WORD id) const {
+    const Bytes file = icofix::ReadAll(mod);
+    return Bytes(file.begin() + std::ptrdiff_t(at[id - 1]),
+                 file.begin() + std::ptrdiff_t(at[id - 1] + size[id - 1]));
+  }
+  // A shell command with %s for the module, %1 and %3 for the first and third images' offsets.
+  std::string Command(std::string c) const {
+    const std::pair<const char*, std::string> keys[] = {
+        {"%s", pefix::Quote(mod)}, {"%1", std::to_string(at[0])}, {"%3", std::to_string(at[2])}};
+    for (const auto& [key, value] : keys)
+      for (std::size_t p; (p = c.find(key)) != std::string::npos;) c.replace(p, 2, value);
+    return c;
+  }
+};
+
+Bytes Loaded(pe::TPartReader& r, WORD id) {
+  const pe::HRSRC res = pe::FindResource(r.Module(), TResName::Int(id), TResName::Int(pe::RT_ICON));
+  const std::uint8_t* data = r.Load(res);
+  return data ? Bytes(data, data + res->Size) : Bytes();
+}
+
+// Another process changes the module while a part is read, between its first image and its
+// last: the part is read again, and what it gives is one version of the file, the one it holds
+// now, even where the change put the old modification time back. A file that no longer holds
+// the part fails it.
+TEST(PartReaders, APartTheFileChangesUnderIsReadAgainWholeFromTheFileAsItIsThen) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool held;
+  } const cases[] = {
+      {"written in place", "printf 'xxxxxxxx' | dd of=%s bs=1 seek=$((%1 + 100)) conv=notrunc",
+       true},
+      {"both images written, the old time put back",
+       "printf 'yyyy' | dd of=%s bs=1 seek=$((%1 + 60)) conv=notrunc && "
+       "printf 'zzzz' | dd of=%s bs=1 seek=$((%3 + 60)) conv=notrunc && touch -d 2001-01-01 %s",
+       true},
+      {"1 MB appended", "head -c 1048576 /dev/zero >>%s", true},
+      {"cut short", "truncate -s 2048 %s", false},
+  };
+  for (const Case& c : cases) {
+    ThreeImages f;
+    ASSERT_TRUE(f.size[0] && f.size[2]);
+    // An old time, so that the change cannot fall in the same tick of the clock.
+    ASSERT_EQ(pefix::Run(f.Command("touch -d 2001-01-01 %s")).status, 0);
+    const pe::HMODULE m = pe::LoadLibraryEx(f.mod);
+    ASSERT_TRUE(m);
+    pe::TPartReader reader(m.get());
+    int turns = 0;
+    Bytes first, third;
+    const bool ok = reader.Read([&](pe::TPartReader& r) {
+      first = Loaded(r, 1);
+      if (turns++ == 0) {
+        EXPECT_EQ(pefix::Run(f.Command("(" + std::string(c.command) + ") 2>/dev/null")).status, 0);
+      }
+      third = Loaded(r, 3);
+      return !first.empty() && !third.empty();
+    });
+    EXPECT_EQ(ok, c.held) << c.what;
+    // A file that is no module any more has no version to read the part from again.
+    EXPECT_EQ(turns, c.held ? 2 : 1) << c.what;
+    if (c.held) {
+      EXPECT_EQ(first, f.Image(1)) << c.what;
+      EXPECT_EQ(third, f.Image(3)) << c.what;
+    }
+    // The module as opened still gives its own bytes to whole-module readers until they see the
+    // change; parts after the change are read from the file as it is.
+    int later = 0;
+    EXPECT_EQ(reader.Read([&](pe::TPartReader& r) {
+      ++later;
+      return Loaded(r, 2) == (c.held ? f.Image(2) : Bytes()) && c.held;
+    }),
+              c.held)
+        << c.what;
+    EXPECT_EQ(later, c.held ? 1 : 0) << c.what;
+  }
+}
+
+// Readers on four threads fill overlapping ranges of a module none has read, and each range
+// must hold the file's bytes once its Fill returns, however the pages were shared out: a
+// reader whose pages another thread is reading waits for them. Then four part readers on four
+// threads find the file changed at once and read its directory again.
+TEST(PartReaders, ThreadsSharingAModuleReadTheFilesBytes) {
+  TempFolder dir;
+  std::vector<pefix::Group> groups;
+  for (int g = 0; g < 24; ++g)
+    groups.push_back({"G" + std::to_string(g), {pefix::Img(64, 64, 32, BYTE(g + 1))}});
+  const std::string mod = pefix::Build(dir.path(), groups, pefix::Kind::Dll64, "m.dll");
+  ASSERT_FALSE(mod.empty());
+  const Bytes file = icofix::ReadAll(mod);
+  for (int round = 0; round < 20; ++round) {
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    ASSERT_TRUE(m);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        std::uint32_t x = 2463534242u + std::uint32_t(97 * round + t);
+        for (int k = 0; k < 64; ++k) {
+          x ^= x << 13;
+          x ^= x >> 17;
+          x ^= x << 5;
+          const std::size_t from = x % file.size();
+          const std::size_t count = std::min<std::size_t>(1 + (x >> 8) % 40000, file.size() - from);
+          if (!m->Fill(from, count) ||
+              !std::equal(file.begin() + std::ptrdiff_t(from),
+                          file.begin() + std::ptrdiff_t(from + count), m->Data() + from))
+            ++wrong;
+        }
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, 0) << "round " << round;
+  }
+
+  const pe::HMODULE m = pe::LoadLibraryEx(mod);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(pefix::Run("head -c 65536 /dev/zero >>" + pefix::Quote(mod)).status, 0);
+  const Bytes grown = icofix::ReadAll(mod);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      pe::TPartReader reader(m.get());
+      for (WORD id = 1; id <= 24; ++id)
+        if (!reader.Read([&](pe::TPartReader& r) {
+              const pe::HRSRC res =
+                  pe::FindResource(r.Module(), TResName::Int(id), TResName::Int(pe::RT_ICON));
+              std::size_t at = 0;
+              const std::uint8_t* data = r.Load(res);
+              return data && r.Module()->RvaToOffset(res->DataRva, res->Size, at) &&
+                     std::equal(data, data + res->Size, grown.begin() + std::ptrdiff_t(at));
+            }))
+          ++wrong;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
