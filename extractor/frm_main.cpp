@@ -25,6 +25,7 @@
 
 #include "platform/sys/Messages.h"
 #include "platform/sys/SafeFile.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/IconDraw.h"
 #include "platform/ui/SpinEdit.h"
 #include "platform/ui/UiApp.h"
@@ -185,6 +186,7 @@ void TfrmMain::BuildControls() {
   btnExtAll->setEnabled(false);
   btnExit = new QPushButton(QStringLiteral("退出(&X)"), Panel1);
   place(btnExit, 8, 272, 113, 25);
+  for (QPushButton* b : {btnExtract, btnReplace, btnExtAll, btnExit}) ui::PressedByEnter(b);
   setCentralWidget(central);
 
   StatusPanel0 = new QLabel(this);

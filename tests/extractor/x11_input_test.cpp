@@ -26,7 +26,18 @@ namespace {
 using icofix::Bytes;
 
 TEST(ExtractorX11, TypedInputAndTitleUnderX11) {
-  ORV_RUN_X11_CHILD("DISABLED_ExtractorX11Child.*", 1);
+  ORV_RUN_X11_CHILD("DISABLED_ExtractorX11Child.*", 2);
+}
+
+// Enter on the window's focused button presses it, as Space does: here 退出(X), which closes it.
+TEST(DISABLED_ExtractorX11Child, EnterOnAFocusedButtonPressesIt) {
+  TfrmMain frm;
+  ASSERT_TRUE(x11::ShowActive(frm));
+  frm.btnExit->setFocus();
+  ASSERT_TRUE(frm.btnExit->hasFocus());
+  x11::Key("Return");
+  QTest::qWait(200);
+  EXPECT_FALSE(frm.isVisible());
 }
 
 TEST(DISABLED_ExtractorX11Child,
