@@ -48,6 +48,12 @@ constexpr std::size_t kMaxPathBytes = 4 * PATH_MAX;
 // A write cut short by a kill ends on a page boundary: blocks of a page each are new or old.
 constexpr std::uint32_t kBlockBytes = 4096;
 
+// Saves one after another reuse the buffer instead of taking fresh memory each time.
+std::vector<unsigned char>& SpareBuffer() {
+  thread_local std::vector<unsigned char> spare;
+  return spare;
+}
+
 mode_t CurrentUmask() {
   const mode_t m = ::umask(0);
   ::umask(m);
@@ -541,6 +547,7 @@ bool TSafeFile::Open(const std::string& target, mode_t NewFileMode) {
     return false;
   }
   buffer_.clear();
+  if (buffer_.capacity() < kBufferBytes) buffer_.swap(SpareBuffer());
   try {
     buffer_.reserve(kBufferBytes);
   } catch (const std::bad_alloc&) {
@@ -747,4 +754,9 @@ void TSafeFile::Discard() {
   temp_.clear();
   DropRecord();
   buffer_.clear();
+  // A buffer of a save beside serves this thread's next one; the whole file of a save in place
+  // is not kept.
+  std::vector<unsigned char>& spare = SpareBuffer();
+  if (buffer_.capacity() <= kBufferBytes && buffer_.capacity() > spare.capacity())
+    buffer_.swap(spare);
 }

@@ -153,6 +153,19 @@ std::string StateFolder(bool make) {
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string folder = (base == "/" ? std::string() : base) + "/orvandi";
+  // The folder found ours last time, if its name still leads to the same folder, not a link,
+  // with the same owner and permissions: one lstat instead of making and opening it again.
+  static std::mutex lock;
+  static std::string known;
+  static struct stat knownSt {};
+  struct stat st {};
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!known.empty() && known == folder && ::lstat(folder.c_str(), &st) == 0 &&
+        st.st_dev == knownSt.st_dev && st.st_ino == knownSt.st_ino &&
+        st.st_mode == knownSt.st_mode && st.st_uid == knownSt.st_uid)
+      return folder;
+  }
   if (make) {
     // Missing parents are made as the convention asks, for the user alone.
     for (std::size_t at = base.find('/', 1); at != std::string::npos; at = base.find('/', at + 1))
@@ -160,7 +173,16 @@ std::string StateFolder(bool make) {
     ::mkdir(base.c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
   }
-  return IsOurs(folder) ? folder : std::string();
+  if (!IsOurs(folder)) return std::string();
+  const std::lock_guard<std::mutex> hold(lock);
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0 &&
+      st.st_uid == ::geteuid()) {
+    known = folder;
+    knownSt = st;
+  } else {
+    known.clear();
+  }
+  return folder;
 }
 
 std::string ProcessTempFolder() {
