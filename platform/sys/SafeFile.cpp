@@ -199,17 +199,9 @@ bool FolderRefusesNames(int error) {
   return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
-// Where records go: the state folder, or where none can be had the private temporary folder.
-// The sweep reads both.
-std::string RecordFolder() {
-  const std::string state = StateFolder();
-  return state.empty() ? PrivateTempFolder() : state;
-}
-
-// A new record, held locked; -1 when none can be made. It is made without a name and named
-// once locked, so that no sweep meets it unlocked. Where no lock can be had, nothing is left.
-int CreateRecord(std::string& name) {
-  const std::string folder = RecordFolder();
+// A new record in folder, held locked; -1 when none can be made. It is made without a name and
+// named once locked, so that no sweep meets it unlocked. Where no lock can be had, nothing is left.
+int CreateRecordIn(const std::string& folder, std::string& name) {
   if (folder.empty()) return -1;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
@@ -246,6 +238,13 @@ int CreateRecord(std::string& name) {
     ::close(made);
   }
   return -1;
+}
+
+// In the state folder, or the private temporary folder where none can be had or it takes no
+// new file (its file system made read-only since it was found). The sweep reads both.
+int CreateRecord(std::string& name) {
+  const int fd = CreateRecordIn(StateFolder(), name);
+  return fd >= 0 ? fd : CreateRecordIn(PrivateTempFolder(), name);
 }
 
 off_t DigestsAt(const RecordHeader& h) { return off_t(sizeof h + h.pathBytes); }
