@@ -60,24 +60,6 @@ start_editor() {
     head -1) || fail "no editor window on $display"
   sleep 0.5
 }
-# A stroke with the button held in window $2 on display $1, from ($3, $4) to ($5, $6) counted
-# from the canvas's middle.
-stroke() {
-  local display=$1 window=$2
-  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-  # The 48 x 48 canvas at zoom 8 lies in the middle of the work space, left of the 192-pixel
-  # column on the right.
-  local cx=$((X + (WIDTH - 192 + 57) / 2)) cy=$((Y + HEIGHT / 2))
-  DISPLAY=$display xdotool mousemove $((cx + $3)) $((cy + $4)) mousedown 1
-  for step in 1 2 3 4; do
-    DISPLAY=$display xdotool mousemove $((cx + $3 + ($5 - $3) * step / 4)) \
-      $((cy + $4 + ($6 - $4) * step / 4))
-    sleep 0.05
-  done
-  DISPLAY=$display xdotool mouseup 1
-  sleep 0.3
-}
-keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
 
 for attempt in 1 2 3; do
   start_editor "$d1" "$work/a.ico"

@@ -49,22 +49,6 @@ start_editor() {
     head -1) || fail "no editor window on $display"
   sleep 0.5
 }
-# A stroke with the button held in window $2 on display $1, from ($3, $4) to ($5, $6) counted
-# from the canvas's middle.
-stroke() {
-  local display=$1 window=$2
-  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-  local cx=$((X + (WIDTH - 192 + 57) / 2)) cy=$((Y + HEIGHT / 2))
-  DISPLAY=$display xdotool mousemove $((cx + $3)) $((cy + $4)) mousedown 1
-  for step in 1 2 3 4; do
-    DISPLAY=$display xdotool mousemove $((cx + $3 + ($5 - $3) * step / 4)) \
-      $((cy + $4 + ($6 - $4) * step / 4))
-    sleep 0.05
-  done
-  DISPLAY=$display xdotool mouseup 1
-  sleep 0.3
-}
-keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
 # The message box titled $2 (by default the editor's) on display $1, answered with Return;
 # fails when none shows.
 answer_box() {

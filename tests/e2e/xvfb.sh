@@ -1,5 +1,5 @@
-# Sourced by the end-to-end tests: starts an Xvfb of its own on a free display,
-# exports DISPLAY, and stops it when the test's shell exits.
+# Sourced by the end-to-end tests: starts an Xvfb of its own on a free display, exports DISPLAY,
+# and stops it when the test's shell exits; and drives the editor's window with strokes and keys.
 start_xvfb() {
   local fifo
   fifo=$(mktemp -u)
@@ -11,3 +11,23 @@ start_xvfb() {
   export DISPLAY=":$display"
   trap 'kill $XVFB_PID 2>/dev/null' EXIT
 }
+
+# A stroke with the button held in the editor's window $2 on display $1, from ($3, $4) to ($5, $6)
+# counted from the canvas's middle.
+stroke() {
+  local display=$1 window=$2
+  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+  # The 48 x 48 canvas at zoom 8 lies in the middle of the work space, left of the 192-pixel
+  # column on the right.
+  local cx=$((X + (WIDTH - 192 + 57) / 2)) cy=$((Y + HEIGHT / 2))
+  DISPLAY=$display xdotool mousemove $((cx + $3)) $((cy + $4)) mousedown 1
+  for step in 1 2 3 4; do
+    DISPLAY=$display xdotool mousemove $((cx + $3 + ($5 - $3) * step / 4)) \
+      $((cy + $4 + ($6 - $4) * step / 4))
+    sleep 0.05
+  done
+  DISPLAY=$display xdotool mouseup 1
+  sleep 0.3
+}
+# Keys $3... to window $2 on display $1, which is given the keyboard first.
+keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
