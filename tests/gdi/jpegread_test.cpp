@@ -130,11 +130,16 @@ jpegencode::Picture PlainFrom(jpegencode::Picture p, int first) {
 }
 
 // Our decoding of the file matches libjpeg's own, sample for sample.
-void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
-  const std::string path = dir.File("like_libjpeg.jpg");
+// The file as libjpeg itself decodes it, from a file in dir.
+jpegcheck::Decoded DecodedByLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
+  const std::string path = dir.File("by_libjpeg.jpg");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  return jpegcheck::DecodeWithLibjpeg(path);
+}
+
+void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
+  const jpegcheck::Decoded theirs = DecodedByLibjpeg(file, dir);
   ASSERT_TRUE(theirs.ok);
   EXPECT_EQ(theirs.warnings, 0);
   TBitmap ours;
@@ -471,10 +476,7 @@ TEST(JpegRead, AWarningAboutAHeaderAloneOpens) {
   ASSERT_TRUE(file[6] == 'J' && file[7] == 'F' && file[10] == 0);
   file[11] = 2;  // JFIF 2.01, a revision libjpeg does not know
   const TempFolder dir;
-  const std::string path = dir.File("jfif2.jpg");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  const jpegcheck::Decoded theirs = DecodedByLibjpeg(file, dir);
   ASSERT_TRUE(theirs.ok);
   EXPECT_EQ(theirs.warnings, 1);
   TBitmap ours;
@@ -488,10 +490,7 @@ TEST(JpegRead, AWarningAboutAHeaderAloneOpens) {
 
 // libjpeg's count of warnings for the file: damage it covered over.
 long LibjpegWarnings(const std::vector<BYTE>& file, const TempFolder& dir) {
-  const std::string path = dir.File("warned.jpg");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  const jpegcheck::Decoded theirs = jpegcheck::DecodeWithLibjpeg(path);
+  const jpegcheck::Decoded theirs = DecodedByLibjpeg(file, dir);
   return theirs.ok ? theirs.warnings : -1;
 }
 
