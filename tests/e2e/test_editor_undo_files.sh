@@ -21,17 +21,7 @@ mkdir -p "$TMPDIR"
 priv="$TMPDIR/orvandi-$(id -u)"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 50); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
-  return 1
-}
 connected() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
-stamp() { stat -c '%i %y' "$1"; }
-changed() { [ "$(stamp "$1")" != "$2" ]; }
 # The folders of editor process $1 in the private folder.
 folders_of() { find "$priv" -mindepth 1 -maxdepth 1 -type d -name "proc-$1-*"; }
 

@@ -25,18 +25,8 @@ state="$XDG_STATE_HOME/orvandi"
 editor="${ORV_PROGRAM_DIR:?}/orvandi"
 converter="$ORV_PROGRAM_DIR/_morphex"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 records() { find "$state" -maxdepth 1 -name 'save-*' 2>/dev/null | grep -c . || true; }
 no_records() { [ "$(records)" = 0 ]; }
-stamp() { stat -c '%i %y %s' "$1"; }
-changed() { [ "$(stamp "$1")" != "$2" ]; }
 
 # Starts an editor on display $1 with the arguments that follow; sets app and win.
 start_editor() {

@@ -1,5 +1,6 @@
 # Sourced by the end-to-end tests: starts an Xvfb of its own on a free display, exports DISPLAY,
-# and stops it when the test's shell exits; and drives the editor's window with strokes and keys.
+# and stops it when the test's shell exits; drives the editor's window with strokes and keys; and
+# the small checks the tests share.
 start_xvfb() {
   local fifo
   fifo=$(mktemp -u)
@@ -31,3 +32,16 @@ stroke() {
 }
 # Keys $3... to window $2 on display $1, which is given the keyboard first.
 keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs its arguments until they succeed, for up to ten seconds.
+wait_for() {
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+# A file's identity, modification time and size, and whether they moved from a stamp taken before.
+stamp() { stat -c '%i %y %s' "$1"; }
+changed() { [ "$(stamp "$1")" != "$2" ]; }
