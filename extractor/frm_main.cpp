@@ -76,11 +76,14 @@ bool CopyFile(const QString& from, const QString& to) {
   if (fd < 0) return false;
   struct stat st, after;
   TSafeFile out;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+  TReadLock lock;  // no save of ours writes the module while it is copied
+  bool ok = lock.Take(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             out.Open(Local(to), st.st_mode & 0777) &&
             out.WriteFrom(fd, 0, std::uint64_t(st.st_size)) && ::fstat(fd, &after) == 0 &&
             after.st_size == st.st_size && after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec && out.Commit();
+            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+  lock.Release();
+  ok = ok && out.Commit();
   ::close(fd);
   return ok;
 }

@@ -23,6 +23,7 @@
 #include "platform/pe/ResUpdate.h"
 #include "platform/sys/Aside.h"
 #include "platform/sys/Messages.h"
+#include "platform/sys/SafeFile.h"
 
 const char* const kModuleLoadError = "错误载入文件 - 选择 32 位的 DLL 或 EXE";
 const char* const kRenameBackError = "不能恢复文件名, 文件现在是: ";
@@ -365,14 +366,18 @@ bool IsFileInUse(const std::string& FileName) {
   const std::size_t slash = FileName.rfind('/');
   const std::string temp =
       (slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1)) + "ZmTempRn.tmp";
-  // Never over an existing file of that name: it would be lost.
-  if (::renameat2(AT_FDCWD, FileName.c_str(), AT_FDCWD, temp.c_str(), RENAME_NOREPLACE) != 0)
-    return true;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, FileName.c_str(), RENAME_NOREPLACE) != 0) {
-    MessageBox(nullptr, std::string(kRenameBackError) + temp, FileName, MB_OK | MB_ICONERROR);
-    return true;
+  // Never over an existing file of that name, and never left under it: the pair is recorded
+  // first, so that a start after a kill between the renames gives the module its name back.
+  switch (RenameAsideAndBack(FileName, temp)) {
+    case TRenameTest::Renamed:
+      return false;
+    case TRenameTest::Refused:
+      return true;
+    case TRenameTest::NotBack:
+      break;
   }
-  return false;
+  MessageBox(nullptr, std::string(kRenameBackError) + temp, FileName, MB_OK | MB_ICONERROR);
+  return true;
 }
 
 bool EnumIconLangProc(const pe::TPeModule* Module, const pe::TResName& Type,

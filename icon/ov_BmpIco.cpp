@@ -15,6 +15,7 @@
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/sys/Messages.h"
+#include "platform/sys/SafeFile.h"
 
 namespace {
 
@@ -466,12 +467,17 @@ TIconFileResult ReadFile(const std::string& fileName, std::vector<TIcoBlock>* st
   // Not blocking: opening a pipe or device would otherwise wait for a writer.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Read only while no save of ours writes the file, and its size taken once none does.
+  TReadLock lock;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !lock.Take(fd) ||
+      ::fstat(fd, &st) != 0) {
+    lock.Release();
     if (fd >= 0) ::close(fd);
     return Refuse(TIconReadError::Open);
   }
   FileSource src(fd, std::uint64_t(st.st_size));
   TIconFileResult r = Parse(src, fileName, stored);
+  lock.Release();
   ::close(fd);
   return r;
 }

@@ -10,6 +10,7 @@
 #include <new>
 
 TPictureFile::~TPictureFile() {
+  lock_.Release();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -18,11 +19,16 @@ bool TPictureFile::Open(const std::string& path, std::string* error) {
   // Not blocking: opening a pipe or device would otherwise wait for a writer.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool regular = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  // Read only while no save of ours writes the file, and its size taken once none does.
+  const bool unheld = regular && lock_.Take(fd_);
+  if (unheld && ::fstat(fd_, &st) == 0) {
     size_ = st.st_size;
     return true;
   }
-  const std::string why = fd_ < 0 ? std::strerror(errno) : "It is not a regular file.";
+  const std::string why = fd_ < 0    ? std::strerror(errno)
+                          : !regular ? "It is not a regular file."
+                                     : "Another of the workshop's programs is saving it.";
   if (error) *error = "Cannot open file \"" + path + "\". " + why;
   return false;
 }

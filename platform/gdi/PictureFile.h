@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_types.h"
+#include "platform/sys/SafeFile.h"
 
 // A few bytes of a file can claim a picture of gigabytes: pictures of more pixels than this are
 // refused before anything is allocated for them.
@@ -42,6 +43,7 @@ class TPictureFile {
 
  private:
   int fd_ = -1;
+  TReadLock lock_;  // held while the picture is read
   std::int64_t size_ = 0;
   std::string path_;
 };

@@ -729,7 +729,7 @@ bool EndUpdateResource(HUPDATE Update, bool Discard, const std::function<bool()>
   if (const int fd = Update->Module->FileDescriptor(); fd >= 0) {
     struct stat read;
     if (::fstat(fd, &read) != 0) return false;
-    file.RequireTarget(std::uint64_t(read.st_dev), std::uint64_t(read.st_ino));
+    file.RequireTarget(read);
   }
   if (!layout.Write(file)) return false;
   if (sumAt) {

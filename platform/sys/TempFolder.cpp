@@ -114,7 +114,7 @@ std::vector<std::string> FolderNames(int fd) {
   return names;
 }
 
-std::string PrivateTempFolder() {
+std::string PrivateTempFolder(bool orRandom) {
   // $TMPDIR where it can hold our folder; else, as where it is not set, the system's.
   const char* env = std::getenv("TMPDIR");
   std::vector<std::string> bases;
@@ -124,6 +124,7 @@ std::string PrivateTempFolder() {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     const std::string fixed = base + "/orvandi-" + std::to_string(::geteuid());
     if ((::mkdir(fixed.c_str(), 0700) == 0 || errno == EEXIST) && IsOurs(fixed)) return fixed;
+    if (!orRandom) continue;
     ProcessFolders& f = Folders();
     std::lock_guard<std::mutex> hold(f.lock);
     f.ForgetIfForked();

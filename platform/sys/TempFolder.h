@@ -10,8 +10,9 @@
 // the effective one, the owner the system gives a folder we make. A folder of that name that is a
 // link, not a folder or another user's is refused, and a folder of a random name is made in its
 // place, once per process: it is removed at exit when nothing was left in it. Empty when no
-// folder can be had.
-std::string PrivateTempFolder();
+// folder can be had. Without orRandom, only a folder of the fixed name is given, in $TMPDIR or
+// /tmp: one that a later process finds again.
+std::string PrivateTempFolder(bool orRandom = true);
 
 // A folder of this process's own inside PrivateTempFolder(), for files whose names are unique
 // only within one process. The process holds a lock on it while it lives; before the first one

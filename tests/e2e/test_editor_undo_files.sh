@@ -165,7 +165,8 @@ for i in range(count):
 open(sys.argv[1], 'wb').write(out + block * count)
 EOF2
 cp "$big" "$work/old.ico"
-records() { find "$XDG_STATE_HOME/orvandi" -maxdepth 1 -name 'save-*' | grep -c . || true; }
+records() { saves_in_flight "$XDG_STATE_HOME/orvandi"; }
+no_records() { [ "$(records)" = 0 ]; }
 # Starts an editor on the big file, draws and presses Ctrl+S; with a delay in microseconds, kills
 # the editor that long after the file began to change.
 save_big() {
@@ -198,7 +199,7 @@ EOF2
 before=$(stamp "$big")
 save_big
 wait_for changed "$big" "$before" || fail "the save of the big file wrote nothing"
-wait_for test "$(records)" = 0 || fail "the whole save left its journal"
+wait_for no_records || fail "the whole save left its journal"
 cp "$big" "$work/new.ico"
 kill -9 "$app"
 cmp -s "$work/new.ico" "$work/old.ico" && fail "the stroke changed nothing"
@@ -214,7 +215,7 @@ for delay in 0 500 1000 2000 5000 20000; do
     cmp -s "$big" "$work/new.ico" ||
       fail "killed $delay us after the file began to change, it is neither old nor new"
   fi
-  [ "$(records)" = 0 ] || fail "the killed save's journal stayed"
+  no_records || fail "the killed save's journal stayed"
 done
 echo "saves killed 0-20 ms after the file began to change: $olds of 6 came back old"
 [ -z "$(find "$work" -maxdepth 1 -name '.*.ico.*')" ] || fail "a new file stayed beside the target"

@@ -25,7 +25,7 @@ state="$XDG_STATE_HOME/orvandi"
 editor="${ORV_PROGRAM_DIR:?}/orvandi"
 converter="$ORV_PROGRAM_DIR/_morphex"
 
-records() { find "$state" -maxdepth 1 -name 'save-*' 2>/dev/null | grep -c . || true; }
+records() { saves_in_flight "$state"; }
 no_records() { [ "$(records)" = 0 ]; }
 
 # Starts an editor on display $1 with the arguments that follow; sets app and win.

@@ -45,3 +45,14 @@ wait_for() {
 # A file's identity, modification time and size, and whether they moved from a stamp taken before.
 stamp() { stat -c '%i %y %s' "$1"; }
 changed() { [ "$(stamp "$1")" != "$2" ]; }
+
+# The records of saves in flight in the state folder $1: a running program also keeps an empty
+# record (no bytes, or a header of kind 0) for its next save, which is not counted.
+saves_in_flight() {
+  local r n=0
+  for r in "$1"/save-*; do
+    [ -s "$r" ] || continue
+    [ "$(od -An -j8 -N4 -tu4 "$r" 2>/dev/null | tr -d ' ')" = 0 ] || n=$((n + 1))
+  done
+  echo "$n"
+}

@@ -106,8 +106,10 @@ class Unwritable : public SafeSave {
   }
   void TearDown() override { ::chmod(dir.path().c_str(), 0755); }
   void FolderMode(mode_t mode) { ASSERT_EQ(::chmod(dir.path().c_str(), mode), 0); }
-  // Files left in the private folders: none once a save has ended.
+  // Files left in the private folders once a save has ended and the next start has run: a
+  // process keeps an empty record for its next save, which the child's _exit leaves behind.
   std::size_t LeftInTmp() const {
+    Unprivileged([] { return RecoverUnfinishedSaves(), 0; }, tmp.path());
     std::size_t n = 0;
     for (const auto& e : fs::recursive_directory_iterator(tmp.path()))
       n += e.is_regular_file() ? 1 : 0;

@@ -116,11 +116,17 @@ class KilledSave : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
   }
 
-  // The records of saves in the state folder.
+  // The records of saves in flight in the state folder: not those a process keeps empty for
+  // its next save (no bytes, or a header of kind 0).
   std::vector<std::string> Records() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(StateFolder()))
-      if (e.path().filename().string().rfind("save-", 0) == 0) names.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(StateFolder())) {
+      if (e.path().filename().string().rfind("save-", 0) != 0) continue;
+      const Bytes b = ReadAll(e.path());
+      std::uint32_t kind = 1;
+      if (b.size() >= 12) std::memcpy(&kind, b.data() + 8, sizeof kind);
+      if (!b.empty() && kind != 0) names.push_back(e.path());
+    }
     return names;
   }
   // After the sweep: the target old or new byte for byte, and nothing of the save left.
@@ -267,6 +273,8 @@ TEST_F(KilledSave, OldBytesGoBackOnlyIntoTheFileTheyCameFrom) {
   RecoverUnfinishedSaves();
   EXPECT_EQ(ReadAll(target), other);
   EXPECT_EQ(Records(), std::vector<std::string>{foreign});
+  // The file the old bytes came from is nowhere: they are written out whole for the user.
+  EXPECT_EQ(ReadAll(StateFolder() + "/rescued/" + fs::path(target).filename().string()), old);
 }
 
 // A save in place of new over old killed once its bytes are in but the old size not yet cut:
@@ -456,7 +464,7 @@ TEST_F(KilledSave, ASaveThatRequiresItsTargetLandsOnlyOnIt) {
       ASSERT_EQ(::stat(target.c_str(), &st), 0);
       TSafeFile f;
       ASSERT_TRUE(f.Open(target));
-      f.RequireTarget(st.st_dev, st.st_ino);
+      f.RequireTarget(st);
       ASSERT_TRUE(f.Write(now.data(), now.size()));
       if (replaced) {
         WriteAll(tmp.File("other"), other);
