@@ -34,15 +34,15 @@ namespace {
 constexpr DWORD kBlockHeadBytes = 256;
 
 // The image a group names: in the group's language when the module has it there. With Head,
-// only that many of its first bytes are read.
+// only that many of its first bytes are read. An image over the block limit is refused before
+// any of it is read (null).
 const BYTE* FindImage(pe::TPartReader& r, WORD id, WORD lang, DWORD& size, DWORD Head = ~DWORD(0)) {
   const pe::TPeModule* m = r.Module();
   const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
   pe::HRSRC res = pe::FindResourceEx(m, type, IdToResName(id), lang);
   if (!res) res = pe::FindResource(m, IdToResName(id), type);
-  const BYTE* data = pe::LockResource(r.Load(res, Head));
   size = pe::SizeofResource(m, res);
-  return data;
+  return size > kMaxIconBlockBytes ? nullptr : pe::LockResource(r.Load(res, Head));
 }
 
 bool TakeBlock(TIconImageRec& img, const BYTE* data, DWORD size) {
@@ -390,7 +390,8 @@ HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index) {
 }
 
 HICON ExtractIcon(pe::TPartReader& Reader, unsigned Index) {
-  const std::vector<BYTE> block = pe::ExtractIconBlock(Reader, Index, kSystemIconSize);
+  const std::vector<BYTE> block =
+      pe::ExtractIconBlock(Reader, Index, kSystemIconSize, kMaxIconBlockBytes);
   TIconImageRec img;
   if (block.empty() || !TakeBlock(img, block.data(), DWORD(block.size()))) return nullptr;
   // The colour section keeps the image's own height; the record's header holds twice it.

@@ -749,12 +749,14 @@ int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, i
   return best;
 }
 
-std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx) {
+std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes) {
   TPartReader reader(Module);
-  return ExtractIconBlock(reader, Index, cx);
+  return ExtractIconBlock(reader, Index, cx, MaxBytes);
 }
 
-std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx) {
+std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes) {
   const TResTypeNode* t = FindType(Reader.Opened(), TResName::Int(RT_GROUP_ICON));
   if (!t || Index >= t->Names.size()) return {};
   const TResName& name = t->Names[Index].Name;
@@ -771,6 +773,8 @@ std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, 
     HRSRC image =
         FindResourceEx(m, TResName::Int(RT_ICON), TResName::Int(std::uint16_t(id)), groupRes->Lang);
     if (!image) image = FindResource(m, TResName::Int(std::uint16_t(id)), TResName::Int(RT_ICON));
+    // Refused by its size alone: a directory entry may name gigabytes the file never held.
+    if (!image || image->Size > MaxBytes) return false;
     const std::uint8_t* data = r.Load(image);
     if (!data) return false;
     block.assign(data, data + image->Size);

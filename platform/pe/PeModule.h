@@ -249,9 +249,12 @@ int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, i
 
 // The image block of the Index-th icon group (directory order of the module opened) that best
 // fits cx x cx pixels on a 32-bit display (LookupIconIdFromDirectoryEx), in the group's
-// language where the module has it; empty when there is no such group or image. The group is
-// read as TPartReader reads it, found by its name in a file changed since.
-std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx);
-std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx);
+// language where the module has it; empty when there is no such group or image, or when the
+// image is larger than MaxBytes (then none of it is read). The group is read as TPartReader
+// reads it, found by its name in a file changed since.
+std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes = ~std::uint32_t(0));
+std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes = ~std::uint32_t(0));
 
 }  // namespace pe
