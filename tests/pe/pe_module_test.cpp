@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pe_fixture.h"
+#include "platform/pe/FileReader.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/PeModule.h"
 #include "platform/pe/ResUpdate.h"
