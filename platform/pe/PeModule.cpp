@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/pe/FileReader.h"
+#include "platform/pe/IconGroup.h"
 #include "platform/pe/PeBytes.h"
 
 namespace pe {
@@ -331,18 +332,18 @@ std::uint32_t SizeofResource(const TPeModule* Module, HRSRC Res) {
 
 int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, int cx, int cy,
                                 int depth) {
-  if (!Group || Size < 6) return 0;
-  const std::uint32_t count = std::min<std::uint32_t>(ReadU16(Group + 4), (Size - 6) / 14);
+  if (!Group) return 0;
+  const std::uint32_t count = IconGroupEntriesHeld(Group, Size);
   int best = 0;
   long bestDistance = 0;
   int bestBits = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t* e = Group + 6 + 14 * i;
-    const int w = e[0] ? e[0] : 256;
-    const int h = e[1] ? e[1] : 256;
-    int bits = ReadU16(e + 6);
-    if (bits == 0) bits = e[2] == 0 ? 8 : (e[2] <= 2 ? 1 : e[2] <= 16 ? 4 : 8);
-    const int id = ReadU16(e + 12);
+    const TIconGroupEntry e = ReadIconGroupEntry(Group, i);
+    const int w = e.Width ? e.Width : 256;
+    const int h = e.Height ? e.Height : 256;
+    int bits = e.BitCount;
+    if (bits == 0) bits = e.Colors == 0 ? 8 : (e.Colors <= 2 ? 1 : e.Colors <= 16 ? 4 : 8);
+    const int id = e.Id;
     if (id == 0) continue;
     const long distance = std::labs(long(w) - cx) + std::labs(long(h) - cy);
     // Deeper is better up to the display's depth; beyond it, shallower is better.
