@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/gdi/Dib.h"
-#include "platform/pe/PeBytes.h"
+#include "platform/pe/IconGroup.h"
 #include "platform/pe/ResUpdate.h"
 #include "platform/sys/Aside.h"
 #include "platform/sys/Messages.h"
@@ -35,15 +35,15 @@ namespace {
 constexpr DWORD kBlockHeadBytes = 256;
 
 // The image a group names: in the group's language when the module has it there. With Head,
-// only that many of its first bytes are read.
+// only that many of its first bytes are read. An image over the block limit is refused before
+// any of it is read (null).
 const BYTE* FindImage(pe::TPartReader& r, WORD id, WORD lang, DWORD& size, DWORD Head = ~DWORD(0)) {
   const pe::TPeModule* m = r.Module();
   const pe::TResName type = pe::TResName::Int(pe::RT_ICON);
   pe::HRSRC res = pe::FindResourceEx(m, type, IdToResName(id), lang);
   if (!res) res = pe::FindResource(m, IdToResName(id), type);
-  const BYTE* data = pe::LockResource(r.Load(res, Head));
   size = pe::SizeofResource(m, res);
-  return data;
+  return size > kMaxIconBlockBytes ? nullptr : pe::LockResource(r.Load(res, Head));
 }
 
 bool TakeBlock(TIconImageRec& img, const BYTE* data, DWORD size) {
@@ -59,10 +59,9 @@ std::set<WORD> IdsOfOtherGroups(const pe::TPeModule* m, const pe::TResName& grou
       for (const pe::TResLang& l : n.Langs) {
         if (n.Name.Matches(group) && l.Lang == lang) continue;
         const BYTE* data = pe::LoadResource(m, &l);
-        if (!data || l.Size < 6) continue;
-        const DWORD count = pe::ReadU16(data + 4);
-        for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= l.Size; ++i)
-          ids.insert(pe::ReadU16(data + 6 + 14 * i + 12));
+        if (!data) continue;
+        const DWORD count = pe::IconGroupEntriesHeld(data, l.Size);
+        for (DWORD i = 0; i < count; ++i) ids.insert(pe::ReadIconGroupEntry(data, i).Id);
       }
   }
   return ids;
@@ -86,20 +85,19 @@ std::vector<WORD> NewImageIds(DWORD n, const std::set<WORD>& taken) {
 std::vector<BYTE> GroupResource(const std::vector<TIcoBlock>& blocks,
                                 const std::vector<WORD>& ids) {
   const std::size_t n = blocks.size();
-  std::vector<BYTE> g(6 + 14 * n, 0);
-  pe::WriteU16(&g[2], 1);
-  pe::WriteU16(&g[4], WORD(n));
+  std::vector<BYTE> g(pe::IconGroupBytes(n));
+  pe::WriteIconGroupHeader(g.data(), WORD(n));
   for (std::size_t i = 0; i < n; ++i) {
     const TIcoBlock& b = blocks[i];
-    BYTE* e = &g[6 + 14 * i];
-    e[0] = BYTE(b.Width);
-    e[1] = BYTE(b.Height);
-    e[2] = BYTE(b.Colors);
-    e[3] = 0;
-    pe::WriteU16(e + 4, 1);
-    pe::WriteU16(e + 6, WORD(b.BitCount));
-    pe::WriteU32(e + 8, b.DataSize);
-    pe::WriteU16(e + 12, ids[i]);
+    pe::TIconGroupEntry e;
+    e.Width = BYTE(b.Width);
+    e.Height = BYTE(b.Height);
+    e.Colors = BYTE(b.Colors);
+    e.Planes = 1;
+    e.BitCount = WORD(b.BitCount);
+    e.BytesInRes = b.DataSize;
+    e.Id = ids[i];
+    pe::WriteIconGroupEntry(g.data(), i, e);
   }
   return g;
 }
@@ -134,16 +132,17 @@ std::unique_ptr<TIconResource> ReadIconGroup(pe::TPartReader& Reader, const std:
     const pe::HRSRC res = pe::FindResource(m, *Group, pe::TResName::Int(pe::RT_GROUP_ICON));
     const BYTE* group = pe::LockResource(r.Load(res));
     const DWORD size = pe::SizeofResource(m, res);
-    if (!group || size < 6) return false;
+    if (!group || size < pe::kIconGroupHeaderBytes) return false;
     rec.reset(new (std::nothrow) TIconResource);
     if (!rec) return false;
-    rec->SourceImages = pe::ReadU16(group + 4);
+    rec->SourceImages = pe::IconGroupCount(group);
     rec->NumImages = std::min<DWORD>(rec->SourceImages, kMaxIconImages);
     CopyName(rec->ModuleName, ModuleName);
+    const DWORD held = pe::IconGroupEntriesHeld(group, size);
     for (DWORD i = 0; i < rec->NumImages; ++i) {
       // Only the identifier of an entry counts: size and depth come from the image itself.
-      if (6 + 14 * (i + 1) > size) return false;
-      const WORD id = pe::ReadU16(group + 6 + 14 * i + 12);
+      if (i >= held) return false;
+      const WORD id = pe::ReadIconGroupEntry(group, i).Id;
       DWORD imageSize = 0;
       const BYTE* image = FindImage(r, id, res->Lang, imageSize);
       if (!TakeBlock(rec->Images[i], image, imageSize)) return false;
@@ -185,13 +184,13 @@ std::size_t GroupBytes(pe::TPartReader& reader, const pe::TResName& name) {
     const pe::HRSRC res = pe::FindResource(m, name, pe::TResName::Int(pe::RT_GROUP_ICON));
     const BYTE* group = pe::LockResource(r.Load(res));
     const DWORD size = pe::SizeofResource(m, res);
-    if (!group || size < 6) return true;
-    const DWORD count = std::min<DWORD>(pe::ReadU16(group + 4), kMaxIconImages);
-    for (DWORD i = 0; i < count && 6 + 14 * (i + 1) <= size; ++i) {
+    if (!group) return true;
+    const DWORD count = std::min<DWORD>(pe::IconGroupEntriesHeld(group, size), kMaxIconImages);
+    for (DWORD i = 0; i < count; ++i) {
       DWORD n = 0;
       // Only the headers are read here: the readers read the rest.
       const BYTE* image =
-          FindImage(r, pe::ReadU16(group + 6 + 14 * i + 12), res->Lang, n, kBlockHeadBytes);
+          FindImage(r, pe::ReadIconGroupEntry(group, i).Id, res->Lang, n, kBlockHeadBytes);
       total += 2 * PreparedBlockBytes(image, n);
     }
     return true;
@@ -395,7 +394,8 @@ HICON ExtractIcon(const pe::TPeModule* Module, unsigned Index) {
 }
 
 HICON ExtractIcon(pe::TPartReader& Reader, unsigned Index) {
-  const std::vector<BYTE> block = pe::ExtractIconBlock(Reader, Index, kSystemIconSize);
+  const std::vector<BYTE> block =
+      pe::ExtractIconBlock(Reader, Index, kSystemIconSize, kMaxIconBlockBytes);
   TIconImageRec img;
   if (block.empty() || !TakeBlock(img, block.data(), DWORD(block.size()))) return nullptr;
   // The colour section keeps the image's own height; the record's header holds twice it.

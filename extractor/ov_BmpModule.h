@@ -10,6 +10,7 @@
 
 #include "icon/ov_BmpIco.h"
 #include "icon/ov_IcoClass.h"
+#include "platform/pe/FileReader.h"
 #include "platform/pe/PeModule.h"
 
 // The system icon width: list icons are drawn at this size.

@@ -1,24 +1,28 @@
 // The extractor's work on large modules, each beside its reference timed in the same loop:
 // listing and saving every group beside `wrestool -x -t 14` on the same module, replacing a
-// group beside a plain copy of the module. The counter `ratio` is ours over the reference
-// (smaller is better).
+// group beside a plain copy of the module, groups naming a huge image beside the same groups
+// without it. The counter `ratio` is ours over the reference (smaller is better).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extractor/ov_BmpModule.h"
 #include "icon/ov_IcoClass.h"
 #include "pe_fixture.h"
 #include "platform/sys/Messages.h"
+#include "tests/pe/huge_image_module.h"
 
 namespace {
 
@@ -158,8 +162,9 @@ bool Name(const pe::TPeModule*, const pe::TResName&, const pe::TResName& n, void
   return true;
 }
 
-// What the window does: list the groups with their icons, then save every group to a file.
-void ListAndSaveAll(const std::string& module, const std::string& out, std::size_t groups) {
+// What the window does: list the groups with their icons, then save every group that loads to
+// a file. The groups listed, and those saved.
+std::pair<std::size_t, std::size_t> ListAndSave(const std::string& module, const std::string& out) {
   std::vector<pe::TResName> names;
   {
     const pe::HMODULE m = pe::LoadLibraryEx(module);
@@ -169,10 +174,17 @@ void ListAndSaveAll(const std::string& module, const std::string& out, std::size
       benchmark::DoNotOptimize(ExtractIcon(reader, unsigned(i)));
   }
   const pe::HMODULE m = pe::LoadLibraryEx(module);
+  std::size_t saved = 0;
   LoadIconGroups(m.get(), module, names, [&](std::size_t i, TZmIcon& doc, bool loaded) {
-    Must(loaded && doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"), "extraction failed");
+    if (!loaded) return;
+    Must(doc.SaveToFile(out + "/m" + std::to_string(i) + ".ico"), "save failed");
+    ++saved;
   });
-  Must(names.size() == groups, "wrong number of groups");
+  return {names.size(), saved};
+}
+
+void ListAndSaveAll(const std::string& module, const std::string& out, std::size_t groups) {
+  Must(ListAndSave(module, out) == std::make_pair(groups, groups), "extraction failed");
 }
 
 void CompareWithWrestool(benchmark::State& state, const std::string& module, std::size_t groups) {
@@ -205,6 +217,59 @@ void BM_ListAndSave120PngGroups(benchmark::State& state) {
   CompareWithWrestool(state, Module120PngGroups(), 120);
 }
 BENCHMARK(BM_ListAndSave120PngGroups)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The resident memory of the process in MB, and its peak since the last call of Peak.
+double Resident(const char* field = "VmRSS:") {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
+  return 0;
+}
+double Peak() {
+  const double peak = Resident("VmHWM:");
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peak;
+}
+
+// What f adds to the process's memory at its peak, in MB; the largest of the calls is kept.
+void Rise(double& rise, const std::function<void()>& f) {
+  const double before = Resident();
+  Peak();
+  f();
+  rise = std::max(rise, Peak() - before);
+}
+
+// Sixteen groups whose 32 x 32 entries all name one image of 1.5 GB lying in a hole of the
+// file, which is refused unread, beside the same groups with their own 32 x 32 images, which
+// load. `peak_MB` and `reference_peak_MB` are what listing and saving each module adds to the
+// process's memory at its peak.
+void BM_ListAndSaveGroupsOfAHugeImage(benchmark::State& state) {
+  const auto build = [](bool huge) {
+    const std::string dir = Work() + (huge ? "/huge" : "/unhuge");
+    fs::create_directories(dir);
+    const std::string mod = hugefix::Build(dir, "m.dll", huge);
+    Must(!mod.empty(), "cannot build the module");
+    return mod;
+  };
+  static const std::string huge = build(true), plain = build(false);
+  const std::string out = Work() + "/ours";
+  fs::create_directories(out);
+  double rise = 0, referenceRise = 0;
+  Compare(
+      state,
+      [&] {
+        Rise(rise, [&] {
+          Must(ListAndSave(huge, out) ==
+                   std::make_pair(std::size_t(hugefix::kGroups), std::size_t(0)),
+               "the huge image was taken");
+        });
+      },
+      [&] { Rise(referenceRise, [&] { ListAndSaveAll(plain, out, hugefix::kGroups); }); });
+  state.counters["peak_MB"] = rise;
+  state.counters["reference_peak_MB"] = referenceRise;
+}
+BENCHMARK(BM_ListAndSaveGroupsOfAHugeImage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Replacing MAINICON in a copy of the module (the copy made beforehand, as the window does)
 // beside copying the module once.

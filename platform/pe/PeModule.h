@@ -3,7 +3,8 @@
 // read from the file is checked against it before use. A module opened from a file is never
 // mapped, so that a file another process cuts short or rewrites meanwhile gives a failed read,
 // not a fault: its parts are read as they are needed, either into an image of the whole file
-// (Fill, for a rewrite of the module) or into the memory of a TPartReader (the groups).
+// (Fill, for a rewrite of the module) or into the memory of a TPartReader (the groups); see
+// FileReader.h.
 #pragma once
 
 #include <cstddef>
@@ -132,7 +133,7 @@ class TPeModule {
   bool RvaToOffset(std::uint32_t rva, std::uint32_t count, std::size_t& offset) const;
 
  private:
-  struct TFileBytes;
+  struct TFileBytes;  // the file and the memory Fill reads it into (FileReader.cpp)
   friend HMODULE LoadLibraryEx(const std::string& FileName);
   friend class TPartReader;
   static std::unique_ptr<TPeModule> Open(int fd);
@@ -160,56 +161,6 @@ class TPeModule {
 
 // A found resource: one language of one name, pointing into its module's tree.
 using HRSRC = const TResLang*;
-
-// Reads parts of a module (a group and its images, say) into memory of its own, which it
-// reuses from part to part, each part whole from one version of the module's file: the module
-// as opened, or, once the file was written, cut or grown, the file as it is then, its directory
-// read again. One reader serves one thread at a time; readers of one module may run at once.
-class TPartReader {
- public:
-  explicit TPartReader(const TPeModule* Module) : module_(Module) {}
-  ~TPartReader();
-  TPartReader(const TPartReader&) = delete;
-  TPartReader& operator=(const TPartReader&) = delete;
-
-  // The module opened.
-  const TPeModule* Opened() const { return module_; }
-  // Runs Part, which finds what it needs in Module()'s tree and reads it with Load, again
-  // while the file changes under it (so Part starts afresh each time), until what it read
-  // comes from one version. Part's result; false when no version could be had (the file is no
-  // longer a module, or keeps changing).
-  bool Read(const std::function<bool(TPartReader&)>& Part);
-  // The version Part reads: where it finds resources. Only valid inside Part.
-  const TPeModule* Module() const { return version_; }
-  // The resource's first Count bytes (all of them when it is shorter), valid until Part
-  // returns; null when they lie outside the file or cannot be read.
-  const std::uint8_t* Load(HRSRC Res, std::uint32_t Count = ~std::uint32_t(0));
-
- private:
-  // Small resources are read a window at a time, for they lie together: the next ones are
-  // then had without another read. A window used by the part being read stays until it ends.
-  static constexpr std::size_t kWindow = std::size_t(128) << 10;
-  struct TSlot {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t room = 0;
-    std::uint64_t from = 0;  // a window's file offset
-    std::size_t size = 0;    // the bytes a window holds
-    std::uint64_t part = 0;  // the part that last used a window
-  };
-  struct TState;
-  std::uint8_t* Room(TSlot& slot, std::size_t n);
-  bool ReadAt(std::uint8_t* to, std::uint64_t offset, std::size_t n, std::size_t& got);
-
-  const TPeModule* module_;
-  const TPeModule* version_ = nullptr;
-  std::vector<TSlot> slots_;  // whole resources, one per Load of a part
-  std::size_t used_ = 0;
-  std::vector<TSlot> windows_;  // of the version windowsOf_ names
-  std::uint64_t windowsOf_ = 0;
-  std::uint64_t part_ = 0;
-  bool readInPart_ = false;
-  std::shared_ptr<TState> last_;  // the file's state at the end of the last part
-};
 
 // Opens a module file as data, reading only its headers and resource directory; the rest is
 // read as it is used. Null when it cannot be opened, is no module or changed while read.
@@ -249,9 +200,12 @@ int LookupIconIdFromDirectoryEx(const std::uint8_t* Group, std::uint32_t Size, i
 
 // The image block of the Index-th icon group (directory order of the module opened) that best
 // fits cx x cx pixels on a 32-bit display (LookupIconIdFromDirectoryEx), in the group's
-// language where the module has it; empty when there is no such group or image. The group is
-// read as TPartReader reads it, found by its name in a file changed since.
-std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx);
-std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx);
+// language where the module has it; empty when there is no such group or image, or when the
+// image is larger than MaxBytes (then none of it is read). The group is read as TPartReader
+// reads it, found by its name in a file changed since.
+std::vector<std::uint8_t> ExtractIconBlock(const TPeModule* Module, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes = ~std::uint32_t(0));
+std::vector<std::uint8_t> ExtractIconBlock(TPartReader& Reader, unsigned Index, int cx,
+                                           std::uint32_t MaxBytes = ~std::uint32_t(0));
 
 }  // namespace pe

@@ -12,6 +12,7 @@
 #include "pe_fixture.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/ResUpdate.h"
+#include "tests/pe/huge_image_module.h"
 
 namespace {
 
@@ -274,6 +275,41 @@ TEST_F(ModuleIcons, AModuleChangedWhileItsGroupsAreSavedFailsOnlyWhatItNoLongerH
     for (std::size_t i = 0; i < names.size(); ++i)
       EXPECT_EQ(got[i], i < 3 ? before[i] : after[i]) << c.command << ", group " << i;
   }
+}
+
+// Every group names, as its 32 x 32 image, one of 1.5 GB lying in a hole of the file: it is
+// refused for its size before any of it is read, so the groups list without an icon and do not
+// load. The same groups with their own images list and load.
+TEST_F(ModuleIcons, GroupsNamingAHugeImageFailWithoutReadingIt) {
+  const std::string plain = hugefix::Build(dir.path(), "plain.dll", false);
+  const std::string huge = hugefix::Build(dir.path(), "huge.dll", true);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(huge.empty());
+  std::vector<TResName> names;
+  for (int g = 0; g < hugefix::kGroups; ++g) names.push_back(TResName::Int(WORD(g + 1)));
+  for (const std::string& mod : {plain, huge}) {
+    const bool isHuge = mod == huge;
+    const std::uint64_t before = hugefix::BytesRead();
+    const pe::HMODULE m = pe::LoadLibraryEx(mod);
+    ASSERT_TRUE(m) << mod;
+    pe::TPartReader reader(m.get());
+    int icons = 0, loaded = 0;
+    for (unsigned g = 0; g < unsigned(hugefix::kGroups); ++g)
+      icons += ExtractIcon(reader, g) != nullptr;
+    LoadIconGroups(m.get(), mod, names, [&](std::size_t, TZmIcon& doc, bool ok) {
+      loaded += ok;
+      EXPECT_EQ(doc.ImageCount(), ok ? 2 : 0);
+    });
+    EXPECT_EQ(icons, isHuge ? 0 : hugefix::kGroups) << mod;
+    EXPECT_EQ(loaded, isHuge ? 0 : hugefix::kGroups) << mod;
+    // The module's headers, directory and small images: far less than the huge image.
+    EXPECT_LT(hugefix::BytesRead() - before, std::uint64_t(16) << 20) << mod;
+  }
+  // A lone load fails the same way, the group's images as they stood otherwise.
+  TZmModuleIcon doc;
+  EXPECT_FALSE(doc.LoadFromModule(huge, TResName::Int(3)));
+  EXPECT_TRUE(doc.LoadFromModule(plain, TResName::Int(3)));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // An icon file written by our own document writer: one image per (size, depth).

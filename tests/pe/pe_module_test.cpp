@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pe_fixture.h"
+#include "platform/pe/FileReader.h"
 #include "platform/pe/PeBytes.h"
 #include "platform/pe/PeModule.h"
 #include "platform/pe/ResUpdate.h"
@@ -132,6 +133,9 @@ TEST(ModuleResources, ExtractIconPicksTheSystemSizeAtTheDeepestColours) {
   EXPECT_EQ(pe::ExtractIconBlock(m.get(), 1, 32), want);
   EXPECT_EQ(pe::ExtractIconBlock(m.get(), 0, 32), Block(16, 16, 32, -1, 7));
   EXPECT_TRUE(pe::ExtractIconBlock(m.get(), 2, 32).empty());
+  // An image over the caller's limit is refused, not cut short.
+  EXPECT_EQ(pe::ExtractIconBlock(m.get(), 1, 32, std::uint32_t(want.size())), want);
+  EXPECT_TRUE(pe::ExtractIconBlock(m.get(), 1, 32, std::uint32_t(want.size() - 1)).empty());
 }
 
 // A group resource of entries (width, height, bit count, identifier).
