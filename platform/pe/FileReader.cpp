@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/sys/SafeFile.h"
+
 namespace pe {
 
 namespace {
@@ -94,6 +96,9 @@ struct TPeModule::TFileBytes {
     // The pages in one call, not one fault each while the file is copied into them.
     static_cast<void>(::madvise(bytes + at, end * kPage - at, MADV_POPULATE_WRITE));
 #endif
+    // No save of ours writes the file while it is read.
+    TReadLock hold;
+    if (!hold.Take(fd, false)) return false;
     while (at < stop) {
       const ssize_t n = ::pread(fd, bytes + at, stop - at, off_t(at));
       if (n < 0 && errno == EINTR) continue;
@@ -232,7 +237,17 @@ std::unique_ptr<TPeModule> TPeModule::Open(int fd) {
 HMODULE LoadLibraryEx(const std::string& FileName) {
   // Not blocking: a pipe or device would otherwise wait for a writer.
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  return fd < 0 ? nullptr : TPeModule::Open(fd);
+  if (fd < 0) return nullptr;
+  // A save of ours cut short over the module is settled before its headers are read; each read
+  // then holds the file against our writers.
+  TReadLock settled;
+  const bool unheld = settled.Take(fd);
+  settled.Release();
+  if (!unheld) {
+    ::close(fd);
+    return nullptr;
+  }
+  return TPeModule::Open(fd);
 }
 
 struct TPartReader::TState {
@@ -353,6 +368,8 @@ std::uint8_t* TPartReader::Room(TSlot& slot, std::size_t n) {
 bool TPartReader::ReadAt(std::uint8_t* to, std::uint64_t offset, std::size_t n, std::size_t& got) {
   got = 0;
   readInPart_ = true;
+  TReadLock hold;
+  if (!hold.Take(version_->file_->fd, false)) return false;
   while (got < n) {
     const ssize_t r = ::pread(version_->file_->fd, to + got, n - got, off_t(offset + got));
     if (r < 0 && errno == EINTR) continue;

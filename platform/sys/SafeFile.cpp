@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "platform/sys/TempFolder.h"
@@ -358,27 +360,58 @@ TRenameTest RenameAsideAndBack(const std::string& path, const std::string& aside
   return result;
 }
 
-bool TReadLock::Take(int fd) {
+namespace {
+
+// The shared locks this process holds, by descriptor: threads reading one file share its lock,
+// which goes when the last of them is done.
+struct ReadHolds {
+  std::mutex lock;
+  std::map<int, int> count;
+};
+ReadHolds& Holds() {
+  static ReadHolds holds;
+  return holds;
+}
+
+}  // namespace
+
+bool TReadLock::Take(int fd, bool settle) {
   Release();
+  ReadHolds& holds = Holds();
+  const std::lock_guard<std::mutex> hold(holds.lock);
+  auto it = holds.count.find(fd);
+  if (it != holds.count.end()) {
+    ++it->second;
+    fd_ = fd;
+    return true;
+  }
   saves::TOwnFile own{fd, {}, saves::NowMs() + saves::kLockWaitMs};
   bool refused = false;
   if (!saves::LockUntil(fd, LOCK_SH, own.deadline, &refused)) return false;
   if (refused) return true;
-  fd_ = fd;
   // With the lock, no save of ours writes the file; one cut short may have left it half
   // written, and is settled before the read.
-  if (::fstat(fd, &own.st) == 0 && saves::RecordsAbout(own)) {
+  if (settle && ::fstat(fd, &own.st) == 0 && saves::RecordsAbout(own)) {
     const bool settled = saves::LockUntil(fd, LOCK_EX, own.deadline) && saves::SweepRecords(&own) &&
                          saves::LockUntil(fd, LOCK_SH, own.deadline);
     if (!settled) {
-      Release();
+      ::flock(fd, LOCK_UN);
       return false;
     }
   }
+  holds.count[fd] = 1;
+  fd_ = fd;
   return true;
 }
 
 void TReadLock::Release() {
-  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  if (fd_ < 0) return;
+  ReadHolds& holds = Holds();
+  const std::lock_guard<std::mutex> hold(holds.lock);
+  auto it = holds.count.find(fd_);
+  if (it != holds.count.end() && --it->second == 0) {
+    ::flock(fd_, LOCK_UN);
+    holds.count.erase(it);
+  }
   fd_ = -1;
 }

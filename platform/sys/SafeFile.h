@@ -89,9 +89,10 @@ TRenameTest RenameAsideAndBack(const std::string& path, const std::string& aside
 
 // A shared lock on a file open for reading, held against our own writers of it: a save in place
 // and a put-back hold an exclusive lock on the file while they write it. Take waits a few
-// seconds at most for them, and first settles what a save in place of that file that was cut
-// short left, so that no read meets a file half written by us. Hold it only while reading: a
-// save in place of the same file by this process waits for it like any other.
+// seconds at most for them and, with settle, first settles what a save in place of that file
+// that was cut short left, so that no read meets a file half written by us. Threads of one
+// process reading the same descriptor share one lock, held until the last lets go. Hold it only
+// while reading: a save in place of the same file by this process waits for it like any other.
 class TReadLock {
  public:
   TReadLock() = default;
@@ -100,7 +101,8 @@ class TReadLock {
   TReadLock& operator=(const TReadLock&) = delete;
   // False when a writer of ours still held the file at the end of the wait: the file must not
   // be read now. A file system that refuses locks gives true, with no lock held.
-  [[nodiscard]] bool Take(int fd);
+  [[nodiscard]] bool Take(int fd, bool settle = true);
+  // Before the descriptor is closed.
   void Release();
 
  private:
