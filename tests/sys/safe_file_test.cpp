@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 
+#include "own_home.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/TempFolder.h"
 #include "temp_dir.h"
@@ -113,7 +114,7 @@ class KilledSave : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("TMPDIR");
-    ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", orv_test::ownHome.state.c_str(), 1);
   }
 
   // The records of saves in the state folder.
