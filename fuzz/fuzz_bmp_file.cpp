@@ -8,22 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "claimed_pixels.h"
 #include "platform/gdi/Graphics.h"
 
 namespace {
-
-// The pixel count a header claims: the readers allocate in proportion to it.
-std::int64_t ClaimedPixels(const std::uint8_t* d, std::size_t size) {
-  if (size < 26) return 0;
-  const auto le = [d](std::size_t at, int bytes) {
-    std::int64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | d[at + std::size_t(i)];
-    return v;
-  };
-  if (le(14, 4) == 12) return le(18, 2) * le(20, 2);
-  const std::int64_t w = std::int32_t(le(18, 4)), h = std::int32_t(le(22, 4));
-  return (w < 0 ? -w : w) * (h < 0 ? -h : h);
-}
 
 // One file in memory for the whole run, rewritten for each input; the reader opens it by name.
 int InputFd() {

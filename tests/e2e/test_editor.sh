@@ -6,22 +6,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
 
-work=$(mktemp -d)
-trap 'kill $XVFB_PID 2>/dev/null; [ -n "${app:-}" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 "$program" >"$work/out.txt" 2>&1 &
 app=$!
-win=$(timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3.0 - 无标题\(图标\)$' | head -1) ||
-  fail "no editor window"
+apps+=("$app")
+win=$(wait_for_window '^Zembrani Orvandi 3.0 - 无标题\(图标\)$' 30) || fail "no editor window"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # The 48 x 48 canvas at zoom 8 lies in the middle of the work space, left of the 192-pixel
@@ -41,14 +31,11 @@ find "$TMPDIR/orvandi-$(id -u)" -name '*Z_Z1.rgb' | grep -q . || fail "the strok
 
 # Closing asks whether to save, since the stroke changed the document; No closes.
 xdotool windowfocus "$win" key alt+F4
-ask=$(timeout 20 xdotool search --sync --name '^确认$' | head -1) || fail "no save question"
+ask=$(wait_for_window '^确认$') || fail "no save question"
 xdotool windowfocus "$ask" key alt+n
-for _ in $(seq 50); do
-  kill -0 $app 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $app 2>/dev/null && fail "the editor did not close"
-app=
+wait_for ended "$app" || fail "the editor did not close"
+wait "$app" || fail "the editor ended with status $?"
+apps=()
 
 conf="$XDG_CONFIG_HOME/Zembra/Orvandi.conf"
 [ -f "$conf" ] || fail "no settings written"

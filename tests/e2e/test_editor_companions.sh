@@ -7,15 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
 
-work=$(mktemp -d)
-editor_pid=
+# The stand-ins the editor started.
 cleanup() {
-  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
   for f in "$work"/*.pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true; done
-  rm -rf "$work"
 }
-trap 'cleanup; kill $XVFB_PID 2>/dev/null' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 
 folder="$work/Program Files/Zembra's \"Orvandi\""
 mkdir -p "$folder"
@@ -38,30 +33,17 @@ STUB
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
 # Waits until file $1 has $2 lines.
 wait_lines() {
-  for _ in $(seq 1 100); do
-    [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "$1 has $( [ -f "$1" ] && wc -l <"$1" || echo 0) lines, expected $2"
-}
-find_window() {  # name
-  for _ in $(seq 1 100); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  fail "no window named $1"
+  wait_for has_lines "$1" "$2" ||
+    fail "$1 has $( [ -f "$1" ] && wc -l <"$1" || echo 0) lines, expected $2"
 }
 
 "$folder/orvandi" &
 editor_pid=$!
-main=$(find_window "^Zembrani Orvandi 3.0 - ")
+apps+=("$editor_pid")
+main=$(wait_for_window "^Zembrani Orvandi 3.0 - ") || fail "no editor window"
 xdotool windowfocus --sync "$main"
 sleep 0.5
 
@@ -80,7 +62,7 @@ wait_lines "$work/open.log" 1
 menu alt+h Down Down Return       # 写信给我们
 wait_lines "$work/open.log" 2
 menu alt+h Up Return              # 关于
-about=$(find_window "^关于 Zembrani Orvandi\$")
+about=$(wait_for_window "^关于 Zembrani Orvandi\$") || fail "no about box"
 xdotool mousemove --window "$about" 100 70 click 1
 wait_lines "$work/open.log" 3
 xdotool search --name "^关于 Zembrani Orvandi\$" >/dev/null || fail "the about box closed"
@@ -97,9 +79,8 @@ https://zembra.example/orvandi/"
 
 # The companions outlive the editor.
 menu alt+f x
-for _ in $(seq 1 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$editor_pid" 2>/dev/null && fail "the editor did not close"
-editor_pid=
+wait_for ended "$editor_pid" || fail "the editor did not close"
+apps=()
 for f in "$work"/_vextor.*.pid "$work"/_morphex.*.pid; do
   kill -0 "$(cat "$f")" 2>/dev/null || fail "$(basename "$f") ended with the editor"
 done

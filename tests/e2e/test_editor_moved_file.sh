@@ -7,20 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
 
-work=$(mktemp -d)
-trap 'kill $XVFB_PID 2>/dev/null; [ -n "${app:-}" ] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 # The images an icon file's header counts.
 images() { /usr/bin/python3 -c 'import struct,sys; print(struct.unpack("<3H", open(sys.argv[1],"rb").read(6))[2])' "$1"; }
-# Waits up to 20 s for a window whose whole name is $1; prints its id.
-window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
 
 # 40 images of 16 x 16 at 24 bits, each told apart by its first pixel.
 /usr/bin/python3 - "$work/m40.ico" <<'PY'
@@ -39,9 +29,10 @@ cp "$work/m40.ico" "$work/original.ico"
 
 "$program" "$work/m40.ico" >"$work/out.txt" 2>&1 &
 app=$!
-info=$(window 'Zembrani Orvandi') || fail "no word about the 8 images left out"
+apps+=("$app")
+info=$(wait_for_window '^Zembrani Orvandi$') || fail "no word about the 8 images left out"
 xdotool windowfocus --sync "$info" key Return
-win=$(window "Zembrani Orvandi 3.0 - $work/m40.ico") || fail "no editor window"
+win=$(wait_for_window "^Zembrani Orvandi 3.0 - $work/m40.ico\$") || fail "no editor window"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # A dot in the middle of the canvas, which lies in the middle of the work space.
@@ -58,7 +49,7 @@ for _ in $(seq 50); do
 done
 [ -f "$work/m40.ico" ] || fail "Ctrl+S wrote nothing at the old name"
 [ "$(images "$work/m40.ico")" = 32 ] || fail "the new file holds $(images "$work/m40.ico") images"
-if timeout 1 xdotool search --sync --name '^确认$' >/dev/null 2>&1; then
+if wait_for_window '^确认$' 1 >/dev/null; then
   fail "Ctrl+S to the emptied name asked"
 fi
 
@@ -73,7 +64,7 @@ done
 xdotool windowfocus --sync "$dialog" key ctrl+a
 xdotool type --delay 12 "$work/moved40.ico"
 xdotool key Return
-ask=$(window '确认') || fail "Save As over the moved file asked nothing"
+ask=$(wait_for_window '^确认$') || fail "Save As over the moved file asked nothing"
 xdotool windowfocus --sync "$ask" key Return
 sleep 0.5
 cmp -s "$work/moved40.ico" "$work/original.ico" || fail "the moved file changed"
@@ -81,6 +72,6 @@ cmp -s "$work/moved40.ico" "$work/original.ico" || fail "the moved file changed"
 # The real program killed: the file a user finds is still whole.
 kill -9 $app
 wait $app 2>/dev/null || true
-app=
+apps=()
 cmp -s "$work/moved40.ico" "$work/original.ico" || fail "the moved file changed"
 echo "editor moved file: ok"

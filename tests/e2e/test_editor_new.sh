@@ -6,44 +6,25 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
 
-work=$(mktemp -d)
-pids=()
+pattern='^Zembrani Orvandi 3\.0 - 无标题\(图标\)$'
+windows() { xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true; }
+two_windows() { [ "$(windows | wc -l)" -ge 2 ]; }
+# The second editor is no child of the test: it is ended here.
+second=
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap 'cleanup; kill $XVFB_PID 2>/dev/null' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-
-caption="Zembrani Orvandi 3.0 - 无标题(图标)"
-windows() { xdotool search --name "^$(printf '%s' "$caption" | sed 's/[()]/\\&/g')\$" 2>/dev/null || true; }
-wait_for_windows() {  # count
-  for _ in $(seq 1 100); do
-    [ "$(windows | wc -l)" -ge "$1" ] && return 0
-    sleep 0.2
-  done
-  echo "expected $1 window(s) captioned \"$caption\", found $(windows | wc -l)" >&2
-  xdotool search --name "Orvandi" getwindowname %@ >&2 2>/dev/null || true
-  return 1
+  [ -n "$second" ] && kill "$second" 2>/dev/null && wait_for ended "$second"
 }
 
 "$ORV_PROGRAM_DIR/orvandi" &
-pids+=($!)
-wait_for_windows 1
-first=$(windows | head -n 1)
+apps+=($!)
+first=$(wait_for_window "$pattern") || fail "no editor window"
 
 xdotool windowfocus --sync "$first"
 xdotool key ctrl+n
-wait_for_windows 2
+wait_for two_windows || fail "Ctrl+N opened no second window: $(windows | wc -l) found"
 
-for w in $(windows); do
-  pid=$(xdotool getwindowpid "$w" 2>/dev/null || true)
-  [ -n "$pid" ] && pids+=("$pid")
-done
-# Two windows of two processes.
-distinct=$(printf '%s\n' "${pids[@]}" | sort -u | wc -l)
-if [ "$distinct" -lt 2 ]; then
-  echo "both windows belong to one process" >&2
-  exit 1
-fi
+pids=()
+for w in $(windows); do pids+=("$(xdotool getwindowpid "$w")"); done
+[ "${pids[0]}" != "${pids[1]}" ] || fail "both windows belong to one process"
+for p in "${pids[@]}"; do [ "$p" = "${apps[0]}" ] || second=$p; done
 echo "ok: Ctrl+N opened a second editor process"

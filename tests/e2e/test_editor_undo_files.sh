@@ -8,20 +8,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
-d1=$DISPLAY x1=$XVFB_PID
+d1=$DISPLAY
 start_xvfb
-d2=$DISPLAY x2=$XVFB_PID
+d2=$DISPLAY
 
-work=$(mktemp -d)
-apps=()
-trap 'for p in "${apps[@]}"; do kill -9 "$p" 2>/dev/null; done; kill $x1 $x2 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 priv="$TMPDIR/orvandi-$(id -u)"
 program="${ORV_PROGRAM_DIR:?}/orvandi"
 
-connected() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
 # The folders of editor process $1 in the private folder.
 folders_of() { find "$priv" -mindepth 1 -maxdepth 1 -type d -name "proc-$1-*"; }
 
@@ -35,21 +28,6 @@ for path in sys.argv[1:]:
     open(path, 'wb').write(struct.pack('<HHHBBBBHHII', 0, 1, 1, side, side, 0, 0, 1, 24,
                                        len(block), 22) + block)
 EOF
-
-# Starts an editor on display $1 with the arguments that follow; sets app and win.
-start_editor() {
-  local display=$1
-  shift
-  DISPLAY=$display "$program" "$@" >>"$work/out.txt" 2>&1 &
-  app=$!
-  apps+=("$app")
-  # No client of ours connects before the editor: window ids follow the order in which clients
-  # connect, and the two editors are to get the same ones, as when each is alone on its display.
-  wait_for connected "$app" || true
-  win=$(DISPLAY=$display timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' |
-    head -1) || fail "no editor window on $display"
-  sleep 0.5
-}
 
 for attempt in 1 2 3; do
   start_editor "$d1" "$work/a.ico"
@@ -129,11 +107,11 @@ if unshare -rm true 2>/dev/null; then
   e=$!
   cd - >/dev/null
   apps+=("$e")
-  we=$(DISPLAY=$d1 timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' | head -1) ||
+  we=$(DISPLAY=$d1 wait_for_window '^Zembrani Orvandi 3\.0 - ' 30) ||
     fail "no editor window without a temporary folder"
   sleep 0.5
   stroke "$d1" "$we" 0 0 1 0
-  box=$(DISPLAY=$d1 timeout 10 xdotool search --sync --onlyvisible --name '^Zembrani Orvandi$' | head -1) ||
+  box=$(DISPLAY=$d1 wait_for_window '^Zembrani Orvandi$' 10) ||
     fail "a step without a temporary folder said nothing"
   DISPLAY=$d1 xdotool windowfocus --sync "$box" key Return
   sleep 0.3

@@ -6,19 +6,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 program="$ORV_PROGRAM_DIR/_vextor"
 source "$here/xvfb.sh"
 start_xvfb
-work=$(mktemp -d)
-# The records of saves go to a state folder of the test's own, not the home.
-export XDG_STATE_HOME="$work/state"
-app_pid=""
-trap 'kill $XVFB_PID 2>/dev/null; [ -n "$app_pid" ] && kill $app_pid 2>/dev/null; rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Wait until a command succeeds, up to ten seconds.
-wait_for() {
-  for _ in $(seq 50); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
-  return 1
-}
 
 # A module of three groups of plain 24-bit images, so the saved files hold the module's blocks.
 cd "$work"
@@ -57,8 +44,8 @@ mkdir out
 
 "$program" &
 app_pid=$!
-wait_for xdotool search --onlyvisible --name "Exe-Dll" || fail "no window"
-window=$(xdotool search --onlyvisible --name "Exe-Dll" | head -1)
+apps+=("$app_pid")
+window=$(wait_for_window "Exe-Dll") || fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Client positions: the menu bar is about 21 pixels high, the button panel the right 128.
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
@@ -113,6 +100,6 @@ icotool -l replaced.ico | grep -q -- '--width=48 --height=48' || fail "the copy'
 [ -z "$(x86_64-w64-mingw32-objdump -p copy.exe 2>&1 >/dev/null)" ] || fail "objdump complains"
 
 click $((panel + 64)) $((21 + 284))
-wait_for bash -c "! kill -0 $app_pid" || fail "exit did not close the window"
-app_pid=""
+wait_for ended "$app_pid" || fail "exit did not close the window"
+apps=()
 echo "extractor end-to-end: ok"

@@ -9,18 +9,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
 start_xvfb
-d1=$DISPLAY x1=$XVFB_PID
+d1=$DISPLAY
 start_xvfb
-d2=$DISPLAY x2=$XVFB_PID
-export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+d2=$DISPLAY
 
-work=$(mktemp -d)
-apps=()
-trap 'for p in "${apps[@]}"; do kill -CONT "$p" 2>/dev/null; kill -9 "$p" 2>/dev/null; done
-      kill $x1 $x2 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 state="$XDG_STATE_HOME/orvandi"
 editor="${ORV_PROGRAM_DIR:?}/orvandi"
 converter="$ORV_PROGRAM_DIR/_morphex"
@@ -28,23 +20,11 @@ converter="$ORV_PROGRAM_DIR/_morphex"
 records() { saves_in_flight "$state"; }
 no_records() { [ "$(records)" = 0 ]; }
 
-# Starts an editor on display $1 with the arguments that follow; sets app and win.
-start_editor() {
-  local display=$1
-  shift
-  DISPLAY=$display "$editor" "$@" >>"$work/out.txt" 2>&1 &
-  app=$!
-  apps+=("$app")
-  win=$(DISPLAY=$display timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' |
-    head -1) || fail "no editor window on $display"
-  sleep 0.5
-}
 # The message box titled $2 (by default the editor's) on display $1, answered with Return;
 # fails when none shows.
 answer_box() {
   local box
-  box=$(DISPLAY=$1 timeout 10 xdotool search --sync --onlyvisible --name "^${2:-Zembrani Orvandi}\$" |
-    head -1) || return 1
+  box=$(DISPLAY=$1 wait_for_window "^${2:-Zembrani Orvandi}\$" 10) || return 1
   DISPLAY=$1 xdotool windowfocus --sync "$box" key Return
   sleep 0.3
 }
@@ -258,7 +238,7 @@ cp "$work/old.ico" "$big"
 ) >>"$work/out.txt" 2>&1 &
 app=$!
 apps+=("$app")
-win=$(DISPLAY=$d1 timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' | head -1) ||
+win=$(DISPLAY=$d1 wait_for_window '^Zembrani Orvandi 3\.0 - ' 30) ||
   fail "no editor window under the file-size limit"
 sleep 0.5
 stroke "$d1" "$win" 0 0 1 0
@@ -286,8 +266,8 @@ EOF
     "$editor" "$work/s.ico" >>"$work/out.txt" 2>&1 &
   app=$!
   apps+=("$app")
-  win=$(DISPLAY=$d1 timeout 30 xdotool search --sync --name '^Zembrani Orvandi 3\.0 - ' |
-    head -1) || fail "no editor window without locks"
+  win=$(DISPLAY=$d1 wait_for_window '^Zembrani Orvandi 3\.0 - ' 30) ||
+    fail "no editor window without locks"
   sleep 0.5
   stroke "$d1" "$win" 0 0 1 0
   answer_box "$d1" || true

@@ -1,17 +1,106 @@
-# Sourced by the end-to-end tests: starts an Xvfb of its own on a free display, exports DISPLAY,
-# and stops it when the test's shell exits; drives the editor's window with strokes and keys; and
-# the small checks the tests share.
+# Sourced by the end-to-end tests. Sourcing it makes the test's folder, $work, and gives the test a
+# home of its own there (HOME, the XDG folders and TMPDIR inside $work, and no D-Bus session), so
+# that nothing a program writes lands in the user's home or temporary folder. When the test's
+# shell exits, the programs in `apps` are ended, the test's own `cleanup` runs if it defines one
+# (in place of a trap of its own), every Xvfb of start_xvfb stops and $work goes.
+work=$(mktemp -d)
+export HOME="$work/home" TMPDIR="$work/tmp"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$HOME/runtime" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+mkdir -p "$HOME" "$TMPDIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Under the leak checker, what the desktop libraries keep at exit is theirs.
+suppressions="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan_suppressions.txt"
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+apps=()
+xvfbs=()
+
+# Whether process $1 has ended (a zombie has).
+ended() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+  [ "${state:0:1}" = Z ]
+}
+# Ends the test's programs still running, SIGTERM first so that editors remove their step files
+# (a stopped one is let go for it); only children of the test's shell, so no pid taken since by
+# another process is hit.
+end_test() {
+  local p ours=()
+  for p in "${apps[@]}"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = $$ ] && ours+=("$p")
+  done
+  for p in "${ours[@]}"; do
+    kill -CONT "$p" 2>/dev/null && kill -TERM "$p" 2>/dev/null || true
+  done
+  for p in "${ours[@]}"; do
+    for _ in $(seq 20); do
+      ended "$p" && break
+      sleep 0.1
+    done
+    kill -KILL "$p" 2>/dev/null || true
+  done
+  if declare -F cleanup >/dev/null; then cleanup || true; fi
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap end_test EXIT
+
+# Starts an Xvfb on a free display and exports DISPLAY for it, XVFB_PID being its process. Each
+# call starts another; the caller keeps the DISPLAY of each.
 start_xvfb() {
-  local fifo
+  local fifo display
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
+  xvfbs+=("$XVFB_PID")
   read -r display <"$fifo"
   rm -f "$fifo"
   export DISPLAY=":$display"
-  trap 'kill $XVFB_PID 2>/dev/null' EXIT
 }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs its arguments until they succeed, for up to ten seconds.
+wait_for() {
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+# Prints the id of the first visible window on $DISPLAY whose name matches the pattern $1 (as
+# `xdotool search --name` reads it), waiting for one up to $2 seconds (20 by default).
+wait_for_window() {
+  local id tries=$((${2:-20} * 10))
+  for _ in $(seq "$tries"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# A file's identity, modification time and size, and whether they moved from a stamp taken before.
+stamp() { stat -c '%i %y %s' "$1"; }
+changed() { [ "$(stamp "$1")" != "$2" ]; }
+
+# Starts the editor on display $1 with the arguments that follow, its output in $work/out.txt;
+# sets app (also added to apps) and win, its main window.
+start_editor() {
+  local display=$1
+  shift
+  DISPLAY=$display "$ORV_PROGRAM_DIR/orvandi" "$@" >>"$work/out.txt" 2>&1 &
+  app=$!
+  apps+=("$app")
+  # No client of ours connects before the editor: window ids follow the order in which clients
+  # connect, so that editors alone on their displays get the same ones.
+  wait_for connected "$app" || true
+  win=$(DISPLAY=$display wait_for_window '^Zembrani Orvandi 3\.0 - ' 30) ||
+    fail "no editor window on $display"
+  sleep 0.5
+}
+# Whether process $1 has a socket open.
+connected() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
 
 # A stroke with the button held in the editor's window $2 on display $1, from ($3, $4) to ($5, $6)
 # counted from the canvas's middle.
@@ -32,19 +121,6 @@ stroke() {
 }
 # Keys $3... to window $2 on display $1, which is given the keyboard first.
 keys() { DISPLAY=$1 xdotool windowfocus --sync "$2" key "${@:3}"; }
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# Runs its arguments until they succeed, for up to ten seconds.
-wait_for() {
-  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-# A file's identity, modification time and size, and whether they moved from a stamp taken before.
-stamp() { stat -c '%i %y %s' "$1"; }
-changed() { [ "$(stamp "$1")" != "$2" ]; }
 
 # The records of saves in flight in the state folder $1: a running program also keeps an empty
 # record (no bytes, or a header of kind 0) for its next save, which is not counted.

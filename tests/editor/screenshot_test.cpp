@@ -1,25 +1,17 @@
 // Pictures of the main window for a person to look at: the window with a 32 x 32 image at
-// zoom 8, each menu, the tool panel and the status bar, saved in /tmp/orvandi-shots.
-#include <QDir>
+// zoom 8, each menu, the tool panel and the status bar (see Screenshots.h for where they go).
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "Screenshots.h"
 #include "editor_fixture.h"
 
 namespace {
 
 using ScreenshotTest = EditorTest;
-
-QString Save(QWidget& w, const QString& name) {
-  const QString dir = QStringLiteral("/tmp/orvandi-shots");
-  QDir().mkpath(dir);
-  const QString path = dir + '/' + name + ".png";
-  EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-  return path;
-}
 
 TEST_F(ScreenshotTest, MainWindowWithA32PixelImage) {
   Write("DefaultIconSize", 32);
@@ -46,20 +38,20 @@ TEST_F(ScreenshotTest, MainWindowWithA32PixelImage) {
   w.PaintBox1MouseMove(0, 12 * 8, 5 * 8);
   QApplication::processEvents();
   EXPECT_EQ(w.PaintBox1->size(), QSize(256, 256));
-  Save(w, "main_window");
-  Save(*w.Panel2, "tool_panel");
-  Save(*w.statusBar(), "status_bar");
+  SaveScreenshot(w, "main_window");
+  SaveScreenshot(*w.Panel2, "tool_panel");
+  SaveScreenshot(*w.statusBar(), "status_bar");
   w.PopupMenu1->adjustSize();
-  Save(*w.PopupMenu1, "popup_image_list");
+  SaveScreenshot(*w.PopupMenu1, "popup_image_list");
   w.PopupMenu2->adjustSize();
-  Save(*w.PopupMenu2, "popup_canvas");
+  SaveScreenshot(*w.PopupMenu2, "popup_canvas");
   // Every menu of the bar by its own name, in order.
   int i = 0;
   for (QAction* a : w.menuBar()->actions()) {
     QMenu* m = a->menu();
     ASSERT_TRUE(m);
     m->adjustSize();
-    Save(*m, QStringLiteral("menu%1").arg(i++));
+    SaveScreenshot(*m, QStringLiteral("menu%1").arg(i++));
   }
   EXPECT_EQ(i, 7);
 }

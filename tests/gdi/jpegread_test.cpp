@@ -129,7 +129,6 @@ jpegencode::Picture PlainFrom(jpegencode::Picture p, int first) {
   return p;
 }
 
-// Our decoding of the file matches libjpeg's own, sample for sample.
 // The file as libjpeg itself decodes it, from a file in dir.
 jpegcheck::Decoded DecodedByLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
   const std::string path = dir.File("by_libjpeg.jpg");
@@ -138,6 +137,7 @@ jpegcheck::Decoded DecodedByLibjpeg(const std::vector<BYTE>& file, const TempFol
   return jpegcheck::DecodeWithLibjpeg(path);
 }
 
+// libjpeg reads the file without a warning, and our decoding matches its own, sample for sample.
 void ExpectLikeLibjpeg(const std::vector<BYTE>& file, const TempFolder& dir) {
   const jpegcheck::Decoded theirs = DecodedByLibjpeg(file, dir);
   ASSERT_TRUE(theirs.ok);

@@ -9,27 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace orv_test {
-
-// Each test program has a state folder of its own ($XDG_STATE_HOME, where the records of saves
-// go), so that no test writes the user's home; removed at the end of the program.
-struct OwnStateHome {
-  OwnStateHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-state-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path = pattern;
-    ::setenv("XDG_STATE_HOME", path.empty() ? "/nonexistent" : path.c_str(), 1);
-  }
-  ~OwnStateHome() {
-    std::error_code ec;
-    if (::getpid() == owner && !path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-  pid_t owner = ::getpid();
-};
-inline OwnStateHome ownStateHome;
-
-}  // namespace orv_test
-
 class TempFolder {
  public:
   // In the system's temporary folder, or in `parent`.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "own_home.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/TempFolder.h"
 #include "temp_dir.h"
@@ -45,7 +46,7 @@ class NoLocks : public ::testing::Test {
   void TearDown() override {
     refuseLocks = false;
     ::unsetenv("TMPDIR");
-    ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", orv_test::ownHome.state.c_str(), 1);
   }
   // Everything in the state and the temporary folder, but the folders of ours that hold them.
   std::vector<std::string> Left() const {

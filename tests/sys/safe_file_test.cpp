@@ -23,6 +23,7 @@
 #include <functional>
 #include <random>
 
+#include "own_home.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/TempFolder.h"
 #include "temp_dir.h"
@@ -126,7 +127,7 @@ class KilledSave : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("TMPDIR");
-    ::setenv("XDG_STATE_HOME", orv_test::ownStateHome.path.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", orv_test::ownHome.state.c_str(), 1);
   }
 
   // The records of saves in flight in the state folder: not those a process keeps empty for
