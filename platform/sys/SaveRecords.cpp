@@ -352,9 +352,10 @@ struct Located {
 };
 
 // A regular file at name in at (or a path), open for writing, when it is the journal's file:
-// the same device and inode, or, where a file system came back under another device, content
-// that only the cut-short write could leave (each block old or new, some of each), or the old
-// bytes whole. refused tells that such a file could not be opened.
+// the same device and inode, or content that only the cut-short write could leave (each block
+// old or new, some of each), as where the file system came back under another device or the
+// file was copied. The old bytes whole are taken only from a file of the same inode: any copy
+// of the old version could hold them. refused tells that such a file could not be opened.
 int OpenIfTheFile(int journal, const TView& v, int at, const std::string& name, bool byContent,
                   bool& refused) {
   struct stat st;
@@ -373,7 +374,8 @@ int OpenIfTheFile(int journal, const TView& v, int at, const std::string& name, 
     if (SameFile(st, v.h)) return fd;
     if (byContent) {
       const Content c = Compare(journal, v, fd);
-      if (c == Content::Mixed || c == Content::Old) return fd;
+      if (c == Content::Mixed || (c == Content::Old && std::uint64_t(st.st_ino) == v.h.ino))
+        return fd;
     }
   }
   ::close(fd);
@@ -458,22 +460,36 @@ Located Locate(int journal, const TView& v) {
 }
 
 // The old bytes of a file that is no longer anywhere a sweep looks, written out whole in the
-// folder "rescued" beside the record, under the file's name (with a number where it is taken).
+// folder "rescued" beside the record, under the file's name (with a number where it is taken,
+// the name cut short where the number would make it too long). Where they cannot be written out,
+// the record stays for a later start, and the start says so.
 bool Rescue(int journal, const TView& v, const std::string& recordFolder) {
   const std::string folder = recordFolder + "/rescued";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   const std::string base = BaseOf(v.path);
   std::string name;
   int fd = -1;
-  for (int n = 1; n < 1000 && fd < 0; ++n) {
-    name = folder + "/" + base + (n > 1 ? "." + std::to_string(n) : std::string());
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return false;
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t most = max > 0 ? std::size_t(max) : NAME_MAX;
+    for (int n = 1; n < 1000 && fd < 0; ++n) {
+      const std::string number = n > 1 ? "." + std::to_string(n) : std::string();
+      name = folder + "/" + base.substr(0, most - std::min(most, number.size())) + number;
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
   }
-  if (fd < 0) return false;
-  const bool ok = CopyRange(journal, off_t(DataAt(v.h)), fd, 0, v.h.oldSize) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || !SyncFolder(folder)) {
-    ::unlink(name.c_str());
+  bool ok =
+      fd >= 0 && CopyRange(journal, off_t(DataAt(v.h)), fd, 0, v.h.oldSize) && ::fsync(fd) == 0;
+  if (fd >= 0) {
+    ok = ::close(fd) == 0 && ok && SyncFolder(folder);
+    if (!ok) ::unlink(name.c_str());
+  }
+  if (!ok) {
+    std::fprintf(stderr,
+                 "%s: \"%s\" is no longer where a save of it that was cut short left it, and the "
+                 "bytes it had before that save could not be written out to \"%s\"; they are "
+                 "kept until a later start can.\n",
+                 Program(), v.path.c_str(), folder.c_str());
     return false;
   }
   std::fprintf(stderr,

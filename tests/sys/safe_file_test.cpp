@@ -517,6 +517,20 @@ TEST_F(KilledSave, OldBytesOfAFileNotWhereItWasAreKeptUntilItIsFound) {
          return rescued;
        }},
       {"removed", [&] { return fs::remove(target), rescued; }},
+      {"moved away, its name among the rescued taken",
+       [&] {
+         fs::create_directories(StateFolder() + "/rescued");
+         WriteAll(rescued, Bytes{1});
+         fs::rename(target, aside.File(name));
+         // The number goes in place of the name's end, which a file name has no room for.
+         return StateFolder() + "/rescued/" + name.substr(0, 253) + ".2";
+       }},
+      {"moved away, an old copy left in its folder",
+       [&] {
+         fs::rename(target, aside.File(name));
+         WriteAll(project + "/copy.ico", old);  // any copy may hold the old bytes: not the file
+         return rescued;
+       }},
       {"its folder away for one start, then back",
        [&] {
          fs::rename(project, aside.File("project"));
