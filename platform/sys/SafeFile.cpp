@@ -64,17 +64,6 @@ bool FolderRefusesNames(int error) {
   return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
-// The names of the new files beside a target: "." + its name + "." + six characters.
-constexpr std::size_t kNameAdds = 8;
-
-// Whether the folder takes a name as long as the new file's, and an unnamed file can be given
-// one: through /proc, as a process may link only its own open files.
-bool CanNameUnnamed(const std::string& folder, const std::string& base) {
-  static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
-  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return proc && max > 0 && base.size() + kNameAdds <= std::size_t(max);
-}
-
 }  // namespace
 
 void RecoverUnfinishedSaves() { saves::SweepRecords(nullptr); }
@@ -95,23 +84,13 @@ bool TSafeFile::Open(const std::string& target, mode_t NewFileMode) {
   if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
   std::string folder = Absolute(FolderOf(target_));
   if (folder.empty()) folder = FolderOf(target_);
-  // Without any record the save still goes on: a kill then leaves at most a hidden new file.
+  // The new file is named in the record before it is made, so that no moment leaves it unnamed.
+  // Without any record the save still goes on: a kill then leaves only a hidden new file.
   const bool recorded = saves::TakeRecord(record_) || saves::TakeRecord(record_, true);
   int fd = -1;
   int error = 0;
   std::string name;
-  // An unnamed new file, where the file system makes one, needs no record until it is named at
-  // Commit; a kill before that leaves nothing.
-  unnamed_ = CanNameUnnamed(folder, BaseOf(target_));
-  if (unnamed_) {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    error = errno;
-    unnamed_ = fd >= 0;
-    if (fd < 0 && FolderRefusesNames(error)) fd = -2;  // as a named one would be refused
-  }
-  // Else the new file is named in the record before it is made, so that no moment leaves it
-  // unnamed there.
-  for (int attempt = 0; attempt < 16 && fd == -1; ++attempt) {
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     name = folder + "/." + BaseOf(target_) + "." + RandomSuffix();
     if (recorded && record_.fd >= 0 &&
         !saves::WriteRecord(record_, Kind::Beside, State::Preparing, nullptr, name, target_))
@@ -122,7 +101,6 @@ bool TSafeFile::Open(const std::string& target, mode_t NewFileMode) {
   }
   if (fd < 0) {
     DropRecord();
-    unnamed_ = false;
     if (!exists || !S_ISREG(st.st_mode) || !FolderRefusesNames(error)) return false;
     // Nothing touches the target before Commit: the new bytes gather in memory.
     inPlace_ = true;
@@ -130,10 +108,9 @@ bool TSafeFile::Open(const std::string& target, mode_t NewFileMode) {
     return true;
   }
   fd_ = fd;
-  temp_ = unnamed_ ? std::string() : name;
-  folder_ = folder;
+  temp_ = name;
   struct stat made;
-  if (!unnamed_ && record_.fd >= 0 &&
+  if (record_.fd >= 0 &&
       (::fstat(fd_, &made) != 0 ||
        !saves::WriteRecord(record_, Kind::Beside, State::Ready, &made, name, target_)))
     DropRecord();
@@ -256,7 +233,7 @@ bool TSafeFile::IsRequired(const struct stat& st) const {
 bool TSafeFile::Commit() {
   if (inPlace_) return CommitInPlace();
   if (fd_ < 0) return false;
-  bool ok = !failed_ && Flush() && ::fsync(fd_) == 0 && (!unnamed_ || LinkIn());
+  bool ok = !failed_ && Flush() && ::fsync(fd_) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (ok && (required_ ? Replace() : ::rename(temp_.c_str(), target_.c_str()) == 0)) {
@@ -265,25 +242,6 @@ bool TSafeFile::Commit() {
     return true;
   }
   Discard();
-  return false;
-}
-
-// Gives the unnamed new file its name beside the target, recorded first.
-bool TSafeFile::LinkIn() {
-  struct stat made;
-  if (::fstat(fd_, &made) != 0) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string name = folder_ + "/." + BaseOf(target_) + "." + RandomSuffix();
-    if (record_.fd >= 0 &&
-        !saves::WriteRecord(record_, Kind::Beside, State::Ready, &made, name, target_))
-      DropRecord();
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp_ = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
   return false;
 }
 

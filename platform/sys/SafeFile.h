@@ -1,6 +1,5 @@
 // Writing a file so that a failed write never leaves a damaged file in place of a good one: the
-// bytes go to a new file beside the target (unnamed until it is complete, where the file system
-// allows), which replaces the target only once all is written.
+// bytes go to a new file beside the target, which replaces the target only once all is written.
 // Where no new file can be made beside it (the folder's rights, or a name its file system
 // refuses) and the target may be written, the target is written in place under a lock on the
 // target itself, with its old bytes kept in a journal until the new ones are on disk, and
@@ -53,7 +52,6 @@ class TSafeFile {
 
  private:
   bool Flush();
-  bool LinkIn();
   bool CommitInPlace();
   bool Replace();
   bool IsRequired(const struct stat& st) const;
@@ -63,11 +61,9 @@ class TSafeFile {
   saves::TRecord record_;  // of this save, held locked while it runs
   bool failed_ = false;
   bool inPlace_ = false;
-  bool unnamed_ = false;  // the new file has no name until Commit
   bool required_ = false;
   struct stat requiredSt_ {};
   std::string target_;
-  std::string folder_;  // the target's, absolute where it can be
   std::string temp_;
   // The whole new content when writing in place, else the bytes not yet written.
   std::vector<unsigned char> buffer_;
