@@ -152,20 +152,7 @@ save_big() {
   start_editor "$d1" "$big"
   stroke "$d1" "$win" 0 0 1 0
   if [ -n "${1:-}" ]; then
-    /usr/bin/python3 - "$big" "$app" "$1" <<'EOF2' &
-import os, signal, sys, time
-path, pid, delay = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1e6
-before = os.stat(path).st_mtime_ns
-give_up = time.monotonic() + 30
-while os.stat(path).st_mtime_ns == before:
-    if time.monotonic() > give_up:
-        sys.exit(1)
-changed = time.monotonic()
-while time.monotonic() - changed < delay:
-    pass
-os.kill(pid, signal.SIGKILL)
-EOF2
-    killer=$!
+    kill_once_written "$app" "$1" "$big"
     sleep 0.2
   fi
   keys "$d1" "$win" ctrl+s

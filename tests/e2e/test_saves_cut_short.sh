@@ -60,38 +60,6 @@ EOF
 # A name that leaves no room for a file beside it: the editor saves it in place.
 big="$work/$(printf 'n%.0s' $(seq 250)).ico"
 
-# Kills editor $1 $2 microseconds after file $3 begins to change (in the background; the file
-# "watching" tells when the watch began); with $4, after the bytes at that offset of the file
-# are those of new.ico.
-kill_once_written() {
-  rm -f "$work/watching"
-  /usr/bin/python3 - "$3" "$1" "$2" "${4:-}" "$work/new.ico" "$work/watching" <<'EOF' &
-import os, signal, sys, time
-path, pid, delay, at = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1e6, sys.argv[4]
-give_up = time.monotonic() + 30
-if at:
-    at = int(at)
-    with open(sys.argv[5], 'rb') as f:
-        f.seek(at)
-        want = f.read(64)
-    fd = os.open(path, os.O_RDONLY)
-    while os.pread(fd, 64, at) != want:
-        if time.monotonic() > give_up:
-            sys.exit(1)
-else:
-    before = os.stat(path).st_mtime_ns
-    os.close(os.open(sys.argv[6], os.O_CREAT | os.O_WRONLY))
-    while os.stat(path).st_mtime_ns == before:
-        if time.monotonic() > give_up:
-            sys.exit(1)
-changed = time.monotonic()
-while time.monotonic() - changed < delay:
-    pass
-os.kill(pid, signal.SIGKILL)
-EOF
-  killer=$!
-}
-
 # What a whole save of the stroke writes.
 cp "$work/old.ico" "$big"
 start_editor "$d1" "$big"
@@ -115,7 +83,7 @@ cut_save() {
     cp "$work/old.ico" "$big"
     start_editor "$d1" "$big"
     stroke "$d1" "$win" 0 -400 0 400
-    kill_once_written "$app" "$delay" "$big" "$first_change"
+    kill_once_written "$app" "$delay" "$big" "$first_change" "$work/new.ico"
     sleep 0.2
     keys "$d1" "$win" ctrl+s
     wait "$killer" || fail "the save of the big file did not begin"
@@ -195,20 +163,7 @@ start_editor "$d2" "$big"
 b=$app wb=$win
 stroke "$d1" "$wa" -20 -400 -20 400
 stroke "$d2" "$wb" 20 -400 20 400
-/usr/bin/python3 - "$state" "$a" <<'EOF' &
-import glob, os, signal, sys, time
-give_up = time.monotonic() + 30
-while time.monotonic() < give_up:
-    for name in glob.glob(sys.argv[1] + '/save-*'):
-        try:
-            if os.stat(name).st_size >= 1310720:
-                os.kill(int(sys.argv[2]), signal.SIGSTOP)
-                sys.exit(0)
-        except FileNotFoundError:
-            pass
-sys.exit(1)
-EOF
-stopper=$!
+stop_once_journal_fills "$state" "$a"
 sleep 0.2
 keys "$d1" "$wa" ctrl+s
 wait "$stopper" || fail "A's journal did not fill"

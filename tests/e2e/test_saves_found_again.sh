@@ -29,28 +29,6 @@ next_start() {
 said() { grep -qxF -- "$1" "$work/start.txt"; }
 said_nothing_of() { ! grep -qF -- "$1" "$work/start.txt"; }
 
-# Kills editor $1 $2 microseconds after the bytes at offset $4 of file $3 are those of new.ico.
-kill_once_written() {
-  /usr/bin/python3 - "$3" "$1" "$2" "$4" "$fix/new.ico" <<'EOF' &
-import os, signal, sys, time
-path, pid, delay, at = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1e6, int(sys.argv[4])
-give_up = time.monotonic() + 30
-with open(sys.argv[5], 'rb') as f:
-    f.seek(at)
-    want = f.read(64)
-fd = os.open(path, os.O_RDONLY)
-while os.pread(fd, 64, at) != want:
-    if time.monotonic() > give_up:
-        sys.exit(1)
-changed = time.monotonic()
-while time.monotonic() - changed < delay:
-    pass
-os.kill(pid, signal.SIGKILL)
-EOF
-  killer=$!
-  apps+=("$killer")
-}
-
 # The records of saves in place whose old bytes are all in their journal: a start puts them back.
 journals() {
   local r n=0
@@ -68,7 +46,7 @@ cut_save() {
     cp "$fix/old.ico" "$1"
     start_editor "$d1" "$1"
     stroke "$d1" "$win" 0 -400 0 400
-    kill_once_written "$app" "$delay" "$1" "$first_change"
+    kill_once_written "$app" "$delay" "$1" "$first_change" "$fix/new.ico"
     sleep 0.2
     keys "$d1" "$win" ctrl+s
     wait "$killer" || fail "the save of $1 did not begin"
@@ -278,21 +256,7 @@ start_editor "$d2" "$big"
 b=$app wb=$win
 stroke "$d1" "$wa" -20 -400 -20 400
 stroke "$d2" "$wb" 20 -400 20 400
-/usr/bin/python3 - "$state" "$a" <<'EOF' &
-import glob, os, signal, sys, time
-give_up = time.monotonic() + 30
-while time.monotonic() < give_up:
-    for name in glob.glob(sys.argv[1] + '/save-*'):
-        try:
-            if os.stat(name).st_size >= 1310720:
-                os.kill(int(sys.argv[2]), signal.SIGSTOP)
-                sys.exit(0)
-        except FileNotFoundError:
-            pass
-sys.exit(1)
-EOF
-stopper=$!
-apps+=("$stopper")
+stop_once_journal_fills "$state" "$a"
 sleep 0.2
 keys "$d1" "$wa" ctrl+s
 wait "$stopper" || fail "A's journal did not fill"

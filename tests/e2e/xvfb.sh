@@ -132,3 +132,56 @@ saves_in_flight() {
   done
   echo "$n"
 }
+
+# Kills process $1 $2 microseconds after file $3 begins to change: where $4 is an offset, once the
+# 64 bytes there are those of file $5 at that offset; else once its modification time moves
+# ($work/watching shows the watch has begun). Sets killer.
+kill_once_written() {
+  rm -f "$work/watching"
+  /usr/bin/python3 - "$3" "$1" "$2" "${4:-}" "${5:-}" "$work/watching" <<'EOF' &
+import os, signal, sys, time
+path, pid, delay, at = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1e6, sys.argv[4]
+give_up = time.monotonic() + 30
+if at:
+    at = int(at)
+    with open(sys.argv[5], 'rb') as f:
+        f.seek(at)
+        want = f.read(64)
+    fd = os.open(path, os.O_RDONLY)
+    while os.pread(fd, 64, at) != want:
+        if time.monotonic() > give_up:
+            sys.exit(1)
+else:
+    before = os.stat(path).st_mtime_ns
+    os.close(os.open(sys.argv[6], os.O_CREAT | os.O_WRONLY))
+    while os.stat(path).st_mtime_ns == before:
+        if time.monotonic() > give_up:
+            sys.exit(1)
+changed = time.monotonic()
+while time.monotonic() - changed < delay:
+    pass
+os.kill(pid, signal.SIGKILL)
+EOF
+  killer=$!
+  apps+=("$killer")
+}
+
+# Stops process $2 with SIGSTOP once a record in state folder $1 holds 1.25 MiB of a journal:
+# its save in place is then midway through keeping the old bytes. Sets stopper.
+stop_once_journal_fills() {
+  /usr/bin/python3 - "$1" "$2" <<'EOF' &
+import glob, os, signal, sys, time
+give_up = time.monotonic() + 30
+while time.monotonic() < give_up:
+    for name in glob.glob(sys.argv[1] + '/save-*'):
+        try:
+            if os.stat(name).st_size >= 1310720:
+                os.kill(int(sys.argv[2]), signal.SIGSTOP)
+                sys.exit(0)
+        except FileNotFoundError:
+            pass
+sys.exit(1)
+EOF
+  stopper=$!
+  apps+=("$stopper")
+}
