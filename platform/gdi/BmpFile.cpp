@@ -383,6 +383,7 @@ bool TBitmap::LoadFromFile(const std::string& path, std::string* error) {
     }
   }
   const TPictureFile::Result read = file.ReadRest(data, kSignature, sizeof kSignature);
+  file.Close();
   if (read != TPictureFile::kRead) {
     if (error) *error = file.Why(read, kInvalid);
     return false;

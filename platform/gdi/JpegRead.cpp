@@ -288,6 +288,7 @@ bool LoadJpegFromFile(const std::string& path, TBitmap& bitmap, std::string* err
   std::vector<BYTE> data;
   if (!file.Open(path, error)) return false;
   const TPictureFile::Result read = file.ReadRest(data, kSignature, sizeof kSignature);
+  file.Close();
   if (read != TPictureFile::kRead) {
     if (error) *error = file.Why(read, kInvalid);
     return false;

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <new>
 
-TPictureFile::~TPictureFile() {
+TPictureFile::~TPictureFile() { Close(); }
+
+void TPictureFile::Close() {
   lock_.Release();
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool TPictureFile::Open(const std::string& path, std::string* error) {

@@ -37,6 +37,9 @@ class TPictureFile {
   // Reading stops early once data differs from the signature (the reader refuses what was
   // read). A file larger than kMaxPictureFileBytes is too large.
   Result ReadRest(std::vector<BYTE>& data, const BYTE* signature, std::size_t signatureSize);
+  // Lets the file go once what is needed of it is read, so that no save of ours waits on it
+  // while the picture is decoded; Size and Why still answer.
+  void Close();
   // What a result other than kRead means, in a reader's words: `invalid` opens its texts of a
   // file it cannot take ("JPEG image is not valid: ").
   std::string Why(Result result, const std::string& invalid) const;
