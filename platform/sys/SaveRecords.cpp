@@ -52,6 +52,19 @@ constexpr std::size_t kKeptRecords = 4;
 
 const char* Program() { return program_invocation_short_name; }
 
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The folder where records go: the state folder, or the fixed private temporary folder.
+std::string RecordFolder(bool fallback) {
+  return fallback ? PrivateTempFolder(false) : StateFolder();
+}
+
 bool ReadAllAt(int fd, unsigned char* p, std::size_t n, off_t at) {
   while (n > 0) {
     const ssize_t k = ::pread(fd, p, n, at);
@@ -689,14 +702,6 @@ bool WriteAllAt(int fd, const unsigned char* p, std::size_t n, off_t at) {
   return true;
 }
 
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 std::int64_t NowMs() {
   timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -717,10 +722,6 @@ bool LockUntil(int fd, int operation, std::int64_t deadline, bool* refused) {
     ::usleep(useconds_t(std::min<std::int64_t>(pause, left)) * 1000);
     pause = std::min(pause * 2, 50);
   }
-}
-
-std::string RecordFolder(bool fallback) {
-  return fallback ? PrivateTempFolder(false) : StateFolder();
 }
 
 bool TakeRecord(TRecord& r, bool fallback) {

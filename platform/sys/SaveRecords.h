@@ -88,9 +88,5 @@ std::string RandomSuffix();
 std::string FolderOf(const std::string& path);
 std::string BaseOf(const std::string& path);
 bool WriteAllAt(int fd, const unsigned char* p, std::size_t n, off_t at);
-bool SyncFolder(const std::string& folder);
-
-// The folder where records go: the state folder, or the fixed private temporary folder.
-std::string RecordFolder(bool fallback);
 
 }  // namespace saves
